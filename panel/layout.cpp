@@ -1,0 +1,6 @@
+// The window's controls: kinds, places, captions, settings and event bindings.
+#include "panel/fquorvox.h"
+
+void TfQuorvox::CreateControls()
+{
+}

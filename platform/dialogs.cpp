@@ -1,0 +1,35 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace {
+
+void ShowBox(QMessageBox::Icon icon, const QString& text)
+{
+  // Texts carry Windows line breaks (\r, \r\n); the box wants \n.
+  QString shown = text;
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QMessageBox box(icon, QCoreApplication::applicationName(), shown, QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect r = screen->availableGeometry();
+    box.move(r.center() - box.rect().center());
+  }
+  box.exec();
+}
+
+}  // namespace
+
+void QtDialogs::ShowMessage(const QString& text)
+{
+  ShowBox(QMessageBox::NoIcon, text);
+}
+
+void QtDialogs::ShowWarning(const QString& text)
+{
+  ShowBox(QMessageBox::Warning, text);
+}

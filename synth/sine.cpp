@@ -1,0 +1,71 @@
+#include "synth/sine.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// Rounds to nearest, ties to even (the default mode), keeping the low 16 bits.
+audio_sample RoundToSample(long double v)
+{
+  return static_cast<audio_sample>(static_cast<std::uint16_t>(std::llrint(v)));
+}
+
+}  // namespace
+
+void BuildSineTable(PSineTable table, long double amplitude)
+{
+  TSineTable& t = *table;
+  const audio_sample peak = RoundToSample(amplitude * 32767.0L);
+  t[0] = 0;
+  t[8192] = peak;
+  t[16384] = 0;
+  t[24576] = static_cast<audio_sample>(-peak);
+  for (int i = 1; i <= 8191; ++i) {
+    const long double angle = ((i * 2.0L) * kPi) / 32768.0L;
+    const audio_sample v = RoundToSample((std::sin(angle) * 32767.0L) * amplitude);
+    const audio_sample neg = static_cast<audio_sample>(-v);
+    t[i] = v;
+    t[16384 - i] = v;
+    t[16384 + i] = neg;
+    t[32768 - i] = neg;
+  }
+}
+
+std::int32_t PhaseIncrement(long double frequency)
+{
+  // Out-of-range products give llrint's unspecified value, never undefined behaviour.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::llrint(frequency * 1073741824.0L / 44100.0L)));
+}
+
+void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
+                     std::int32_t& phase, std::int32_t first, std::int32_t frames)
+{
+  if (frames <= 0)
+    return;
+  assert(first >= 0 && first + 2LL * (frames - 1) < kBufferSamples);
+
+  const std::uint32_t inc = static_cast<std::uint32_t>(PhaseIncrement(frequency));
+  const std::uint32_t start = static_cast<std::uint32_t>(phase) & kPhaseMask;
+  const audio_sample* t = table.data();
+  audio_sample* out = buffer.data() + first;
+
+  // The accumulators run unmasked: 2^30 divides 2^32, so bits 15..29 of the
+  // wrapped sum are the table index of the masked one. Two of them, one frame
+  // apart and each stepping two frames, keep the add chain off the critical path.
+  std::uint32_t a0 = start;
+  std::uint32_t a1 = start + inc;
+  const std::uint32_t inc2 = inc * 2;
+  std::int32_t j = 0;
+  for (; j + 2 <= frames; j += 2) {
+    out[2 * j] = t[(a0 >> 15) & 0x7FFF];
+    out[2 * j + 2] = t[(a1 >> 15) & 0x7FFF];
+    a0 += inc2;
+    a1 += inc2;
+  }
+  if (j < frames)
+    out[2 * j] = t[(a0 >> 15) & 0x7FFF];
+  phase = static_cast<std::int32_t>((start + inc * static_cast<std::uint32_t>(frames)) & kPhaseMask);
+}

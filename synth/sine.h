@@ -1,0 +1,22 @@
+// Sine tables and the phase-accumulator oscillator that every tone comes from.
+// Phase: an unsigned 30-bit fraction of a period held in 32 bits; the table
+// index is its top 15 bits, so 2^30 is one period and no interpolation is done.
+#pragma once
+
+#include "synth/types.h"
+
+constexpr std::int32_t kPhaseMask = 0x3FFFFFFF;
+
+// Fills one period scaled by amplitude (a linear factor of full scale;
+// negative inverts). Built from a quarter period and mirrored.
+void BuildSineTable(PSineTable table, long double amplitude);
+
+// Phase added per frame for a frequency in Hz: round(f * 2^30 / 44100),
+// low 32 bits.
+std::int32_t PhaseIncrement(long double frequency);
+
+// Writes `frames` samples of one channel from `table` into `buffer`, starting
+// at sample index `first` and stepping by 2, reading before advancing `phase`.
+// Counts of 0 or less write nothing and leave the phase as it was.
+void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
+                     std::int32_t& phase, std::int32_t first, std::int32_t frames);

@@ -1,0 +1,101 @@
+// Test access to the window's private generator state and methods, and a
+// window on recording dialogs and countable memory.
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+#include "panel/fquorvox.h"
+#include "platform/dialogs.h"
+#include "platform/globalmem.h"
+
+class RecordingDialogs final : public Dialogs {
+public:
+  void ShowMessage(const QString& text) override { messages << text; }
+  void ShowWarning(const QString& text) override { warnings << text; }
+  QStringList messages;
+  QStringList warnings;
+};
+
+class TfQuorvoxProbe {
+public:
+  explicit TfQuorvoxProbe(TfQuorvox& f) : f_(f) {}
+
+#define QV_FIELD(name) auto& name() { return f_.name; }
+  QV_FIELD(FChirpCum)
+  QV_FIELD(left_angle)
+  QV_FIELD(right_angle)
+  QV_FIELD(left_sine_table)
+  QV_FIELD(right_sine_table)
+  QV_FIELD(left_sine_table_valid)
+  QV_FIELD(right_sine_table_valid)
+  QV_FIELD(hWave_hdr1)
+  QV_FIELD(hWave_hdr2)
+  QV_FIELD(p_wave_hdr1)
+  QV_FIELD(p_wave_hdr2)
+  QV_FIELD(hBuffer1)
+  QV_FIELD(hBuffer2)
+  QV_FIELD(p_buffer1)
+  QV_FIELD(p_buffer2)
+  QV_FIELD(buffer_bytes)
+  QV_FIELD(f_min)
+  QV_FIELD(f_max)
+  QV_FIELD(buffers_written)
+  QV_FIELD(buffers_played)
+  QV_FIELD(all_written)
+  QV_FIELD(fl)
+  QV_FIELD(fr)
+  QV_FIELD(f_ratio)
+  QV_FIELD(f_step)
+  QV_FIELD(last_f)
+  QV_FIELD(f_inv_ratio)
+  QV_FIELD(direction)
+  QV_FIELD(current_octave)
+  QV_FIELD(next_octave)
+  QV_FIELD(do_markers)
+  QV_FIELD(hWave_out)
+  QV_FIELD(pcm)
+  QV_FIELD(sweep_running)
+  QV_FIELD(shutoff)
+  QV_FIELD(closed)
+  QV_FIELD(log_lin)
+  QV_FIELD(speed)
+  QV_FIELD(range)
+  QV_FIELD(out_level)
+  QV_FIELD(locked_frequencies)
+  QV_FIELD(chunk_freq)
+  QV_FIELD(slow_sweep_time)
+  QV_FIELD(slow_sweep_chunks)
+  QV_FIELD(chunk_ms)
+  QV_FIELD(left_amplitude)
+  QV_FIELD(right_amplitude)
+  QV_FIELD(present_left_amplitude)
+  QV_FIELD(present_right_amplitude)
+#undef QV_FIELD
+
+  void ValidateLeftTable() { f_.ValidateLeftTable(); }
+  void ValidateRightTable() { f_.ValidateRightTable(); }
+  void FillTone(PSineTable t, PBuffer b, long double f, std::int32_t& p, std::int32_t s, std::int32_t n)
+  {
+    f_.FillTone(t, b, f, p, s, n);
+  }
+  bool GeneratorMemoryMissing() const { return f_.GeneratorMemoryMissing(); }
+
+private:
+  TfQuorvox& f_;
+};
+
+// A window with its own memory and recording dialogs.
+struct WindowFixture {
+  GlobalMemory memory;
+  RecordingDialogs dialogs;
+  std::unique_ptr<TfQuorvox> window;
+
+  TfQuorvox& Open()
+  {
+    window = std::make_unique<TfQuorvox>(QuorvoxPlatform{memory, dialogs});
+    return *window;
+  }
+  TfQuorvoxProbe Probe() { return TfQuorvoxProbe(*window); }
+};
