@@ -52,20 +52,21 @@ void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequ
   const audio_sample* t = table.data();
   audio_sample* out = buffer.data() + first;
 
-  // The accumulators run unmasked: 2^30 divides 2^32, so bits 15..29 of the
-  // wrapped sum are the table index of the masked one. Two of them, one frame
-  // apart and each stepping two frames, keep the add chain off the critical path.
-  std::uint32_t a0 = start;
-  std::uint32_t a1 = start + inc;
-  const std::uint32_t inc2 = inc * 2;
+  // The accumulators hold the phase shifted up by 2 bits, so 32-bit
+  // wrap-around is exactly the 30-bit wrap and the table index is the top 15
+  // bits, with no mask. Two of them, one frame apart and each stepping two
+  // frames, keep the add chain off the critical path.
+  std::uint32_t a0 = start << 2;
+  std::uint32_t a1 = (start + inc) << 2;
+  const std::uint32_t inc2 = inc << 3;
   std::int32_t j = 0;
   for (; j + 2 <= frames; j += 2) {
-    out[2 * j] = t[(a0 >> 15) & 0x7FFF];
-    out[2 * j + 2] = t[(a1 >> 15) & 0x7FFF];
+    out[2 * j] = t[a0 >> 17];
+    out[2 * j + 2] = t[a1 >> 17];
     a0 += inc2;
     a1 += inc2;
   }
   if (j < frames)
-    out[2 * j] = t[(a0 >> 15) & 0x7FFF];
+    out[2 * j] = t[a0 >> 17];
   phase = static_cast<std::int32_t>((start + inc * static_cast<std::uint32_t>(frames)) & kPhaseMask);
 }
