@@ -5,7 +5,7 @@
 TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
 {
   if (orientation == Qt::Vertical) {
-    // Min at the top, and the keys that point up move toward it.
+    // Min at the top; the wheel turned up moves toward it.
     setInvertedAppearance(true);
     setInvertedControls(true);
   }
@@ -19,17 +19,33 @@ TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(ori
 
 void TTrackBar::keyPressEvent(QKeyEvent* event)
 {
-  // Inverted controls also turn Left and Right round; on a trackbar Left
-  // always moves toward Min and Right toward Max.
-  if (orientation() == Qt::Vertical) {
-    if (event->key() == Qt::Key_Left) {
-      triggerAction(SliderSingleStepSub);
-      return;
-    }
-    if (event->key() == Qt::Key_Right) {
-      triggerAction(SliderSingleStepAdd);
-      return;
-    }
+  // Trackbar keys, whatever the orientation: Left, Up and Page Up toward
+  // Min; Right, Down and Page Down toward Max. (QSlider turns some of them
+  // round with the orientation and with inverted controls.)
+  switch (event->key()) {
+  case Qt::Key_Left:
+  case Qt::Key_Up:
+    triggerAction(SliderSingleStepSub);
+    break;
+  case Qt::Key_Right:
+  case Qt::Key_Down:
+    triggerAction(SliderSingleStepAdd);
+    break;
+  case Qt::Key_PageUp:
+    triggerAction(SliderPageStepSub);
+    break;
+  case Qt::Key_PageDown:
+    triggerAction(SliderPageStepAdd);
+    break;
+  case Qt::Key_Home:
+    triggerAction(SliderToMinimum);
+    break;
+  case Qt::Key_End:
+    triggerAction(SliderToMaximum);
+    break;
+  default:
+    QSlider::keyPressEvent(event);
+    return;
   }
-  QSlider::keyPressEvent(event);
+  event->accept();
 }

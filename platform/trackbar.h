@@ -1,6 +1,6 @@
 // A slider with the trackbar's integer Min, Max, Position, LineSize, PageSize
 // and tick Frequency. Vertical ones have Min at the top; Up, Left and Page Up
-// move toward Min. Change is raised before a setter returns, and only when the
+// move toward Min in either orientation. Change is raised before a setter returns, and only when the
 // position really moves (clamping by SetMin or SetMax included).
 #pragma once
 
