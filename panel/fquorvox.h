@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QKeyEvent;
 class QCloseEvent;
+class QShowEvent;
 class Dialogs;
 class TAbGradient;
 class TAbNumSpin;
@@ -108,6 +109,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   friend class TfQuorvoxProbe;  // tests read the generator state
