@@ -33,7 +33,7 @@ start_server() {
     --log-target=newfile:"$rt/pa.log" \
     --load="module-native-protocol-unix socket=$rt/native auth-anonymous=1" \
     --load="module-null-sink sink_name=testsink rate=44100 channels=2 format=s16le norewinds=1" \
-    >/dev/null 2>&1 &
+    >"$rt/pa.out" 2>&1 &
   pa_pid=$!
   local i
   for i in $(seq 100); do
@@ -44,7 +44,9 @@ start_server() {
     kill -0 "$pa_pid" 2>/dev/null || break
     sleep 0.05
   done
-  QUORVOX_TEST_PULSE="unavailable: the PulseAudio server did not answer within 5 s; its log: $(tail -c 600 "$rt/pa.log" 2>/dev/null | tr '\n' ' ')"
+  local log
+  log=$(cat "$rt/pa.out" "$rt/pa.log" 2>/dev/null | tail -c 600 | tr '\n' ' ' || true)
+  QUORVOX_TEST_PULSE="unavailable: the PulseAudio server did not start or did not answer within 5 s; it said: ${log:-nothing}"
 }
 
 start_server
