@@ -14,6 +14,14 @@
 #include "tests/app/test_waveout_pulse.h"
 #include "tests/app/test_waveout_support.h"
 
+// RtAudio 5.2 leaks a PulseAudio reply each time it lists the server's
+// devices. The fast unwinder stops inside libpulse, which nothing of ours
+// calls directly, so that is where the leak is let off.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libpulse.so\n";
+}
+
 namespace {
 
 using namespace wavetest;
