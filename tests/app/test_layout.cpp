@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 
 #include <map>
@@ -482,8 +483,9 @@ TEST(Layout, EveryTextCanBeRead)
   EXPECT_NE(panel, withText);
 }
 
-// Check box, radio item and group captions are not cut off.
-TEST(Layout, ButtonCaptionsFit)
+// Check box, radio item and group captions are not cut off, and no control
+// crosses the frame of its group.
+TEST(Layout, ButtonsAndGroupsFit)
 {
   WindowFixture w;
   TfQuorvox& f = w.Open();
@@ -500,8 +502,21 @@ TEST(Layout, ButtonCaptionsFit)
     EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), contents.width());
     EXPECT_TRUE(b->parentWidget()->rect().adjusted(1, 1, -1, -1).contains(b->geometry()));
   }
-  for (QGroupBox* g : f.findChildren<QGroupBox*>())
-    EXPECT_LT(g->fontMetrics().horizontalAdvance(g->title()), g->width() - 10) << g->title().toStdString();
+  // Group captions fit, and every control of a group lies within its frame.
+  for (QGroupBox* g : f.findChildren<QGroupBox*>()) {
+    SCOPED_TRACE(g->objectName().toStdString());
+    QStyleOptionGroupBox option;
+    option.initFrom(g);
+    option.text = g->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, g);
+    const QRect caption = g->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, g);
+    EXPECT_TRUE(frame.contains(caption.right() + 2, frame.top()));
+    EXPECT_GE(caption.width(), g->fontMetrics().horizontalAdvance(g->title()));
+    for (QWidget* c : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(frame.adjusted(1, 1, -1, -1).contains(c->geometry())) << c->objectName().toStdString();
+  }
 }
 
 }  // namespace

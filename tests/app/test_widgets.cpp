@@ -136,10 +136,10 @@ TEST(RadioGroup, ItemsShareTheHeightBelowTheCaption)
   g.resize(153, 113);
   g.SetItems({"a", "b", "c", "d"});
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(g.Button(i)->geometry(), QRect(8, 15 + 23 * i, 143, 23)) << i;
+    EXPECT_EQ(g.Button(i)->geometry(), QRect(6, 15 + 23 * i, 145, 23)) << i;
   g.resize(97, 153);  // 7 rows of 19 from 15
   g.SetItems({"1", "2", "3", "4", "5", "6", "7"});
-  EXPECT_EQ(g.Button(6)->geometry(), QRect(8, 15 + 19 * 6, 87, 19));
+  EXPECT_EQ(g.Button(6)->geometry(), QRect(6, 15 + 19 * 6, 89, 19));
 }
 
 // ---- Trackbar ----
