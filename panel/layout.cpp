@@ -12,7 +12,7 @@
 #include "panel/fquorvox.h"
 #include "platform/defaultbutton.h"
 #include "platform/gradient.h"
-#include "platform/indicators.h"
+#include "platform/classicstyle.h"
 #include "platform/keydown.h"
 #include "platform/label.h"
 #include "platform/numspin.h"
@@ -54,6 +54,7 @@ void SetFontColour(QWidget* w, const QColor& colour)
 QGroupBox* GroupBox(QWidget* parent, const char* name, int l, int t, int w, int h, const QString& caption)
 {
   auto* g = Place(new QGroupBox(caption, parent), name, l, t, w, h);
+  g->setStyle(ClassicGroupBoxStyle());
   Fill(g, kMoneyGreen);
   return g;
 }

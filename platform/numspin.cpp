@@ -62,7 +62,7 @@ TAbNumSpin::TAbNumSpin(QWidget* parent)
   setFocusProxy(edit_);
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, &TAbNumSpin::TextEdited);
-  connect(edit_, &QLineEdit::editingFinished, this, &TAbNumSpin::Show);
+  connect(edit_, &QLineEdit::editingFinished, this, &TAbNumSpin::ShowValue);
 
   up_->setArrowType(Qt::UpArrow);
   down_->setArrowType(Qt::DownArrow);
@@ -75,22 +75,22 @@ TAbNumSpin::TAbNumSpin(QWidget* parent)
   // pressed comes on the press and again on every repeat, clicked only later.
   connect(up_, &QToolButton::pressed, this, [this] { Step(+1); });
   connect(down_, &QToolButton::pressed, this, [this] { Step(-1); });
-  Show();
+  ShowValue();
 }
 
 void TAbNumSpin::SetValue(long double value)
 {
   value_ = value;
-  Show();
+  ShowValue();
 }
 
 void TAbNumSpin::Step(int direction)
 {
   value_ += direction * kStep;
-  Show();
+  ShowValue();
 }
 
-void TAbNumSpin::Show()
+void TAbNumSpin::ShowValue()
 {
   edit_->setText(FormatNumSpin(value_, DecimalPoint()));
 }

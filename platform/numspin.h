@@ -34,7 +34,7 @@ protected:
 
 private:
   void Step(int direction);
-  void Show();
+  void ShowValue();
   void TextEdited(const QString& text);
 
   QLineEdit* edit_;

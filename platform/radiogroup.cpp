@@ -6,18 +6,20 @@
 
 #include <algorithm>
 
-#include "platform/indicators.h"
+#include "platform/classicstyle.h"
 
 namespace {
 
-// Items start 8 pixels in and reach the frame's inner edge, 2 pixels from
-// the right.
-constexpr int kItemLeft = 8;
+// Items start 6 pixels in and reach the frame's inner edge, 2 pixels from
+// the right: the longest item of the narrowest group, "Fast (stepped)" in
+// 97 pixels, keeps a pixel clear of the frame.
+constexpr int kItemLeft = 6;
 
 }  // namespace
 
 TRadioGroup::TRadioGroup(QWidget* parent) : QGroupBox(parent), group_(new QButtonGroup(this))
 {
+  setStyle(ClassicGroupBoxStyle());
   group_->setExclusive(true);
   connect(group_, &QButtonGroup::idToggled, this, &TRadioGroup::ButtonToggled);
 }

@@ -1,8 +1,10 @@
 // The control behaviours the handlers rely on: radio group selection and
 // click, trackbar clamping, keys and change, edit text change, timers, the
-// numeric spin, the gradient, key-down codes and painted-only controls.
+// numeric spin, the gradient, key-down codes, the default button and
+// painted-only controls.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/defaultbutton.h"
 #include "platform/gradient.h"
 #include "platform/keydown.h"
 #include "platform/numspin.h"
@@ -136,10 +139,10 @@ TEST(RadioGroup, ItemsShareTheHeightBelowTheCaption)
   g.resize(153, 113);
   g.SetItems({"a", "b", "c", "d"});
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(g.Button(i)->geometry(), QRect(8, 15 + 23 * i, 143, 23)) << i;
+    EXPECT_EQ(g.Button(i)->geometry(), QRect(6, 15 + 23 * i, 145, 23)) << i;
   g.resize(97, 153);  // 7 rows of 19 from 15
   g.SetItems({"1", "2", "3", "4", "5", "6", "7"});
-  EXPECT_EQ(g.Button(6)->geometry(), QRect(8, 15 + 19 * 6, 87, 19));
+  EXPECT_EQ(g.Button(6)->geometry(), QRect(6, 15 + 19 * 6, 89, 19));
 }
 
 // ---- Trackbar ----
@@ -248,9 +251,9 @@ TEST(Edit, TextFromCodeRaisesChangeOnlyWhenItDiffers)
   QSignalSpy change(f.edtF1, &QLineEdit::textChanged);
   f.edtF1->setText(f.edtF1->text());
   EXPECT_EQ(change.count(), 0);
-  f.edtF1->setText(QStringLiteral("300"));
+  f.edtF1->setText(QStringLiteral("12345"));
   EXPECT_EQ(change.count(), 1);
-  f.edtF1->setText(QStringLiteral("300"));
+  f.edtF1->setText(QStringLiteral("12345"));
   EXPECT_EQ(change.count(), 1);
 }
 
@@ -485,6 +488,54 @@ TEST(KeyDown, HandlerSeesTheKeyFirstAndTheWidgetStillGetsIt)
       {'C', Qt::NoModifier}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(edit.text(), QStringLiteral("ac"));
+}
+
+// ---- Default button ----
+
+TEST(DefaultButton, EnterThatNoControlTakesPressesIt)
+{
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* bar = new TTrackBar(Qt::Vertical, &window);
+  auto* check = new QCheckBox(QStringLiteral("c"), &window);
+  auto* start = new QPushButton(QStringLiteral("&Start"), &window);
+  auto* exit = new QPushButton(QStringLiteral("E&xit"), &window);
+  exit->setAutoDefault(true);
+  SetDefaultButton(&window, start);
+  int top = 0;
+  for (QWidget* c : std::vector<QWidget*>{edit, bar, check, start, exit}) {
+    c->setGeometry(0, top, 60, 25);
+    top += 30;
+  }
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QSignalSpy started(start, &QPushButton::clicked);
+  QSignalSpy exited(exit, &QPushButton::clicked);
+
+  for (QWidget* focus : std::vector<QWidget*>{edit, bar, check, start}) {
+    focus->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus, Qt::Key_Return);
+  }
+  QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(started.count(), 5);
+
+  start->setEnabled(false);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(started.count(), 5);
+  start->setEnabled(true);
+
+  // The focused Exit button takes Enter itself.
+  exit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(exit, Qt::Key_Return);
+  EXPECT_EQ(exited.count(), 1);
+  EXPECT_EQ(started.count(), 5);
+
+  // "&" makes Alt+S an accelerator; it clicks a moment later.
+  edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(started.wait(1000));
+  EXPECT_EQ(started.count(), 6);
 }
 
 // ---- Painted-only controls ----

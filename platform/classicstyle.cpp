@@ -1,8 +1,9 @@
-#include "platform/indicators.h"
+#include "platform/classicstyle.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace {
 
@@ -25,14 +26,28 @@ public:
   }
 };
 
+QStyle* Shared(QPointer<QStyle>& style, QStyle* (*make)())
+{
+  if (!style) {
+    style = make();
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 }  // namespace
 
 QStyle* ClassicIndicatorStyle()
 {
   static QPointer<QStyle> style;
-  if (!style) {
-    style = new ClassicIndicators;
-    style->setParent(qApp);
-  }
-  return style;
+  return Shared(style, [] () -> QStyle* { return new ClassicIndicators; });
+}
+
+QStyle* ClassicGroupBoxStyle()
+{
+  static QPointer<QStyle> style;
+  return Shared(style, [] () -> QStyle* {
+    QStyle* windows = QStyleFactory::create(QStringLiteral("Windows"));
+    return windows ? windows : new QProxyStyle;
+  });
 }
