@@ -1,5 +1,61 @@
 // Streamed chunk refill and the Page Up / Page Down nudge.
 #include "panel/fquorvox.h"
 
-void TfQuorvox::QueueChunk(WAVEHDR* /*header*/) {}
-void TfQuorvox::btnStartKeyDown(QObject* /*Sender*/, std::uint16_t& /*Key*/, Qt::KeyboardModifiers /*Shift*/) {}
+#include <QLabel>
+
+#include <cstring>
+
+#include "platform/waveout.h"
+
+void TfQuorvox::QueueChunk(WAVEHDR* header)
+{
+  if (shutoff || all_written)
+    return;
+
+  auto* buffer = reinterpret_cast<PBuffer>(header->lpData);
+  const std::int32_t frames = static_cast<std::int32_t>(header->dwBufferLength / 4);
+  if (speed == speeds::slow && do_markers && current_octave != next_octave) {
+    // A silent chunk marks the half-octave crossing; the phases wait.
+    std::memset(buffer->data(), 0, header->dwBufferLength);
+    current_octave = next_octave;
+    lblLastMarker->setText(QStringLiteral("Last at:\r") + FormatHz(fl));
+  } else {
+    FillTone(left_sine_table, buffer, fl, left_angle, 0, frames);
+    FillTone(right_sine_table, buffer, fr, right_angle, 0, frames);
+  }
+  last_f = fl;
+  platform_.waveOut.waveOutWrite(hWave_out, header, sizeof(WAVEHDR));
+  ++buffers_written;
+
+  switch (speed) {
+  case speeds::manual:
+    if (direction == directions::up) {
+      fl = log_lin == modes::linear ? fl + f_step : fl * f_ratio;
+      fr = fl;
+    } else if (direction == directions::down) {
+      fl = log_lin == modes::linear ? fl - f_step : fl * f_inv_ratio;
+      fr = fl;
+    }
+    direction = directions::holding;
+    break;
+  case speeds::slow:
+    // Without a plan (its memory was refused) the sweep ends with what it has.
+    all_written = buffers_written >= slow_sweep_chunks || !chunk_freq;
+    if (!all_written) {
+      fl = chunk_freq[buffers_written];
+      fr = fl;
+      next_octave = HalfOctaveIndex(fl);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void TfQuorvox::btnStartKeyDown(QObject* /*Sender*/, std::uint16_t& Key, Qt::KeyboardModifiers /*Shift*/)
+{
+  if (Key == 33)
+    direction = directions::up;
+  if (Key == 34)
+    direction = directions::down;
+}

@@ -1,8 +1,126 @@
 // Range, sweep mode and speed selections, and the frequency edits.
 #include "panel/fquorvox.h"
 
-void TfQuorvox::gbFrequencyRangeClick(QObject* /*Sender*/) {}
-void TfQuorvox::grpSweepModeClick(QObject* /*Sender*/) {}
-void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/) {}
-void TfQuorvox::edtF1Change(QObject* /*Sender*/) {}
-void TfQuorvox::edtF2Change(QObject* /*Sender*/) {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "platform/dialogs.h"
+#include "platform/radiogroup.h"
+#include "platform/trackbar.h"
+
+namespace {
+
+struct RangeItem {
+  const char* text;
+  ranges range;
+  int fMin;
+  int fMax;
+  const char* name;
+};
+
+// In the order the items are compared.
+constexpr RangeItem kRanges[] = {
+    {"Wide  (20Hz .. 20KHz)", ranges::wide, 20, 20000, "wide"},
+    {"HF  (1KHz .. 15KHz)", ranges::hf, 1000, 15000, "hf"},
+    {"Speech  (300Hz .. 3KHz)", ranges::mf, 300, 3000, "mf"},
+    {"LF  (50Hz .. 1KHz)", ranges::lf, 50, 1000, "lf"},
+};
+
+struct SpeedItem {
+  const char* text;
+  speeds speed;
+};
+
+constexpr SpeedItem kSpeeds[] = {
+    {"Slow", speeds::slow},
+    {"Manual", speeds::manual},
+    {"Fast (stepped)", speeds::fast_stepped},
+    {"Fast (smooth)", speeds::fast_smooth},
+    {"No sweep", speeds::no_sweep},
+    {"White noise", speeds::white},
+    {"Pink noise", speeds::white},
+};
+
+}  // namespace
+
+void TfQuorvox::gbFrequencyRangeClick(QObject* /*Sender*/)
+{
+  const QString item = gbFrequencyRange->ItemText();
+  for (const RangeItem& r : kRanges)
+    if (item == QLatin1String(r.text))
+      range = r.range;
+  for (const RangeItem& r : kRanges) {
+    if (r.range != range)
+      continue;
+    f_min = r.fMin;
+    f_max = r.fMax;
+    edtF1->setText(QString::number(f_min));
+    edtF2->setText(QString::number(f_max));
+    lblFnow->setText(QLatin1String(r.name));
+  }
+  RestartIfRunning();
+}
+
+void TfQuorvox::grpSweepModeClick(QObject* /*Sender*/)
+{
+  const QString item = grpSweepMode->ItemText();
+  if (item == QLatin1String("Linear"))
+    log_lin = modes::linear;
+  else if (item == QLatin1String("Log"))
+    log_lin = modes::logarithmic;
+  lblFnow->setText(item.toLower());
+  RestartIfRunning();
+}
+
+void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
+{
+  const QString item = grpSweepSpeed->ItemText();
+  for (const SpeedItem& s : kSpeeds) {
+    if (item != QLatin1String(s.text))
+      continue;
+    speed = s.speed;
+    if (item == QLatin1String("Pink noise"))
+      platform_.dialogs.ShowMessage(QStringLiteral("Pink not supported in this release (using White)..."));
+    break;
+  }
+
+  const bool noise = speed == speeds::white || speed == speeds::pink;
+  edtF1->setVisible(!noise);
+  edtF2->setVisible(!noise && speed != speeds::no_sweep);
+  chkOctaveMarker->setEnabled(speed == speeds::slow);
+  lblLastMarker->setEnabled(speed == speeds::slow);
+  lblFLeft->setText(edtF1->text());
+  lblFRight->setText(edtF1->text());
+
+  const bool manual = speed == speeds::manual;
+  if (manual) {
+    for (TTrackBar* t : {tkbLeftFrequency, tkbRightFrequency}) {
+      t->SetMax(t == tkbLeftFrequency ? slow_sweep_chunks : tkbLeftFrequency->Max());
+      t->SetMin(1);
+      t->SetLineSize(1);
+      t->SetPageSize(10 * t->LineSize());
+    }
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{tkbLeftFrequency, tkbRightFrequency, cbLockFreq, lblFMinL,
+                                                    lblFMinR, lblFMaxL, lblFMaxR, lblFLeft, lblFRight})
+    w->setEnabled(manual);
+
+  tkbLeftFrequency->SetPosition(tkbLeftFrequency->Max());
+  tkbRightFrequency->SetPosition(tkbRightFrequency->Max());
+  lblFnow->setText(item.toLower());
+  direction = directions::holding;
+  RestartIfRunning();
+}
+
+void TfQuorvox::edtF1Change(QObject* /*Sender*/)
+{
+  lblFMinR->setText(edtF1->text());
+  lblFMinL->setText(edtF1->text());
+}
+
+void TfQuorvox::edtF2Change(QObject* /*Sender*/)
+{
+  lblFMaxR->setText(edtF2->text());
+  lblFMaxL->setText(edtF2->text());
+}

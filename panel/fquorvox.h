@@ -25,11 +25,13 @@ class TAbNumSpin;
 class TRadioGroup;
 class TTimer;
 class TTrackBar;
+class WaveOut;
 
-// What the window needs from outside: memory, message boxes.
+// What the window needs from outside: memory, message boxes, a sound device.
 struct QuorvoxPlatform {
   GlobalMemory& memory;
   Dialogs& dialogs;
+  WaveOut& waveOut;
 };
 
 class TfQuorvox : public QWidget {
@@ -110,6 +112,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* e) override;  // device notifications arrive here
 
 private:
   friend class TfQuorvoxProbe;  // tests read the generator state
@@ -146,6 +149,12 @@ private:
   void WomDone(WAVEHDR* header);
   void WomClose();
   void QueueChunk(WAVEHDR* header);
+  void WomFailed(MMRESULT code);
+  void WaitForClose();
+  void AbandonDevice();
+  bool ReadFrequencies(QString& refusal);
+  void ReleasePlan();
+  QString FormatHz(long double f) const;
 
   QuorvoxPlatform platform_;
 

@@ -2,8 +2,39 @@
 // closing it.
 #include "panel/fquorvox.h"
 
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "platform/radiogroup.h"
+#include "platform/trackbar.h"
+
 void TfQuorvox::FormCreate(QObject* /*Sender*/)
 {
+  tkbLeftLevel->SetPosition(12);
+  tkbRightLevel->SetPosition(12);
+
+  // The dB scale between the level trackbars: a label every 5 steps.
+  for (int i = 0; i <= 25; i += 5) {
+    auto* label = new QLabel(GroupBox1);
+    label->setText(QString::number(-i));
+    const int top = (tkbLeftLevel->height() - 27) * i / 26 + tkbLeftLevel->y() + 8;
+    label->setGeometry(0, top, GroupBox1->width(), label->fontMetrics().height());
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAutoFillBackground(false);
+    const QColor colour = i < 6 ? QColor(255, 0, 0) : i <= 10 ? QColor(255, 255, 0) : QColor(0, 128, 0);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->show();
+  }
+
+  grpSweepMode->SetItemIndex(1);
+  gbFrequencyRange->SetItemIndex(2);
+  grpSweepSpeed->SetItemIndex(0);
+  grpChannels->SetItemIndex(0);
   CreateGenerator();
   SetLevels();
 }

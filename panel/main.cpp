@@ -13,6 +13,7 @@
 #include "panel/fquorvox.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
+#include "platform/waveout_rtaudio.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ int main(int argc, char* argv[])
 
   GlobalMemory memory;
   QtDialogs dialogs;
-  TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs});
+  RtAudioWaveOut device;
+  TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});
   fQuorvox.show();
   return app.exec();
 }

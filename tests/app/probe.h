@@ -9,6 +9,7 @@
 #include "panel/fquorvox.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
+#include "platform/waveout_sim.h"
 
 class RecordingDialogs final : public Dialogs {
 public:
@@ -81,20 +82,26 @@ public:
     f_.FillTone(t, b, f, p, s, n);
   }
   bool GeneratorMemoryMissing() const { return f_.GeneratorMemoryMissing(); }
+  void QueueChunk(WAVEHDR* header) { f_.QueueChunk(header); }
+  void StopOutput() { f_.StopOutput(); }
+  void RestartIfRunning() { f_.RestartIfRunning(); }
 
 private:
   TfQuorvox& f_;
 };
 
-// A window with its own memory and recording dialogs.
+// A window with its own memory, recording dialogs and a simulated device.
 struct WindowFixture {
+  explicit WindowFixture(SimWaveOut::Pace pace = SimWaveOut::Pace::AtOnce) : device(pace) {}
+
   GlobalMemory memory;
   RecordingDialogs dialogs;
+  SimWaveOut device;
   std::unique_ptr<TfQuorvox> window;
 
   TfQuorvox& Open()
   {
-    window = std::make_unique<TfQuorvox>(QuorvoxPlatform{memory, dialogs});
+    window = std::make_unique<TfQuorvox>(QuorvoxPlatform{memory, dialogs, device});
     return *window;
   }
   TfQuorvoxProbe Probe() { return TfQuorvoxProbe(*window); }
