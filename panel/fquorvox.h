@@ -8,6 +8,7 @@
 
 #include "platform/globalmem.h"
 #include "platform/wave.h"
+#include "synth/random.h"
 #include "synth/types.h"
 
 class QCheckBox;
@@ -197,4 +198,8 @@ private:
   long double right_amplitude = 0.0L;
   long double present_left_amplitude = 0.0L;
   long double present_right_amplitude = 0.0L;
+
+  // White noise draws from it; seeded once from the clock when the window is
+  // made. Tests (and a headless render) reseed it for repeatable noise.
+  RandomSource random_source;
 };
