@@ -1,6 +1,8 @@
 #include "panel/fquorvox.h"
 
 #include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
     : QWidget(parent), platform_(platform)
@@ -22,4 +24,16 @@ void TfQuorvox::closeEvent(QCloseEvent* event)
     event->accept();
   else
     event->ignore();
+}
+
+// Centred on the screen when first shown; later shows keep the place the
+// window was moved to. The show event comes before the window is mapped.
+void TfQuorvox::showEvent(QShowEvent* event)
+{
+  QWidget::showEvent(event);
+  if (testAttribute(Qt::WA_Moved) || !screen())
+    return;
+  const QRect s = screen()->geometry();
+  const QRect f = frameGeometry();
+  move(s.x() + (s.width() - f.width()) / 2, s.y() + (s.height() - f.height()) / 2);
 }

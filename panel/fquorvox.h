@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QKeyEvent;
 class QCloseEvent;
+class QShowEvent;
 class Dialogs;
 class TAbGradient;
 class TAbNumSpin;
@@ -109,6 +110,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   friend class TfQuorvoxProbe;  // tests read the generator state

@@ -1,6 +1,275 @@
 // The window's controls: kinds, places, captions, settings and event bindings.
+// Places are pixels at 96 dpi relative to the parent's top-left corner.
+// Children are made in stacking order: painted-only controls (the gradient,
+// labels) first, beneath the others.
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include "panel/fquorvox.h"
+#include "platform/defaultbutton.h"
+#include "platform/gradient.h"
+#include "platform/indicators.h"
+#include "platform/keydown.h"
+#include "platform/label.h"
+#include "platform/numspin.h"
+#include "platform/radiogroup.h"
+#include "platform/stacking.h"
+#include "platform/timer.h"
+#include "platform/trackbar.h"
+
+namespace {
+
+const QColor kMoneyGreen(192, 220, 192);
+const QColor kNavy(0, 0, 128);
+const QColor kGreen(0, 128, 0);
+
+template <typename W>
+W* Place(W* w, const char* name, int left, int top, int width, int height)
+{
+  w->setObjectName(QLatin1String(name));
+  w->setGeometry(left, top, width, height);
+  return w;
+}
+
+void Fill(QWidget* w, const QColor& colour)
+{
+  QPalette p = w->palette();
+  p.setColor(w->backgroundRole(), colour);  // Button for a check box
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+void SetFontColour(QWidget* w, const QColor& colour)
+{
+  QPalette p = w->palette();
+  p.setColor(QPalette::Active, QPalette::WindowText, colour);
+  p.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+  w->setPalette(p);
+}
+
+QGroupBox* GroupBox(QWidget* parent, const char* name, int l, int t, int w, int h, const QString& caption)
+{
+  auto* g = Place(new QGroupBox(caption, parent), name, l, t, w, h);
+  Fill(g, kMoneyGreen);
+  return g;
+}
+
+TRadioGroup* RadioGroup(QWidget* parent, const char* name, int l, int t, int w, int h, const QString& caption,
+                        const QStringList& items)
+{
+  auto* g = Place(new TRadioGroup(parent), name, l, t, w, h);
+  g->setTitle(caption);
+  g->SetItems(items);
+  Fill(g, kMoneyGreen);
+  return g;
+}
+
+// Room right of a right-aligned label's text for a glyph that overhangs it.
+constexpr int kOverhang = 2;
+
+// A label whose box is wider (or taller) than the designed one where its
+// texts need it; the text keeps the designed left edge, or the right edge
+// when right-aligned.
+TLabel* Label(QWidget* parent, const char* name, int l, int t, int w, int h, const QString& caption,
+              Qt::Alignment align = Qt::AlignLeft)
+{
+  auto* label = Place(new TLabel(caption, parent), name, l, t, w, h);
+  label->setAlignment(align | Qt::AlignTop);
+  if (align & Qt::AlignRight) {
+    label->setContentsMargins(0, 0, kOverhang, 0);
+    label->resize(w + kOverhang, h);
+  }
+  return label;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, int l, int t, int w, int h, const QString& caption,
+                    bool checked)
+{
+  auto* c = Place(new QCheckBox(caption, parent), name, l, t, w, h);
+  c->setStyle(ClassicIndicatorStyle());
+  c->setChecked(checked);
+  return c;
+}
+
+struct TrackBarSettings {
+  int min, max, position, lineSize, pageSize, frequency;
+  QSlider::TickPosition ticks;
+};
+
+TTrackBar* TrackBar(QWidget* parent, const char* name, int l, int t, int w, int h, const TrackBarSettings& s)
+{
+  auto* tb = Place(new TTrackBar(Qt::Vertical, parent), name, l, t, w, h);
+  tb->SetMax(s.max);
+  tb->SetMin(s.min);
+  tb->SetPosition(s.position);
+  tb->SetLineSize(s.lineSize);
+  tb->SetPageSize(s.pageSize);
+  tb->SetFrequency(s.frequency);
+  tb->setTickPosition(s.ticks);
+  return tb;
+}
+
+TTimer* NewTimer(QObject* owner, const char* name)
+{
+  auto* t = new TTimer(owner);
+  t->setObjectName(QLatin1String(name));
+  t->SetInterval(1000);
+  t->SetEnabled(false);
+  return t;
+}
+
+}  // namespace
 
 void TfQuorvox::CreateControls()
 {
+  setObjectName(QStringLiteral("fQuorvox"));
+  setWindowTitle(QStringLiteral("  Quorvox V 1.0"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(443, 388);
+  // DejaVu's condensed face at 11 px stands in for the 8 pt sans: the book
+  // face is too wide for the designed items ("Fast (stepped)" in 97 pixels).
+  QFont font(QStringLiteral("DejaVu Sans Condensed"));
+  font.setPixelSize(11);
+  setFont(font);
+  const QColor buttonFace = palette().color(QPalette::Button);
+
+  pnlMain = Place(new QFrame(this), "pnlMain", 0, 0, 441, 385);
+  pnlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  pnlMain->setLineWidth(1);
+
+  gradient = Place(new TAbGradient(pnlMain), "gradient", 1, 9, 439, 368);
+  gradient->SetColors(QColor(192, 192, 192), QColor(255, 251, 240));
+
+  // Drawn above the gradient so they can be read; lblFnow sits in the free
+  // strip between "Sweep Speed" and the F1 edit.
+  TLabel* to = Label(pnlMain, "Label1", 240, 252, 25, 13, QStringLiteral("to"), Qt::AlignHCenter);
+  to->SetAutoSize(false);
+  Label1 = to;
+  Label2 = Label(pnlMain, "Label2", 312, 252, 20, 13, QStringLiteral(" Hz"));
+  lblFnow = Label(pnlMain, "lblFnow", 192, 234, 97, 13, QStringLiteral("fNow Hz"));
+  lblLeftAttn = Label(pnlMain, "lblLeftAttn", 290, 231, 86, 13, QStringLiteral("Left Attn"));
+  // The panel's colour behind the text, as the panel's labels have.
+  for (QLabel* l : {Label1, Label2, lblFnow, lblLeftAttn})
+    static_cast<TLabel*>(l)->SetColor(buttonFace);
+
+  gbFrequencyRange = RadioGroup(pnlMain, "gbFrequencyRange", 16, 9, 153, 113, QStringLiteral(" Frequency Range "),
+                                {QStringLiteral("Wide  (20Hz .. 20KHz)"), QStringLiteral("HF  (1KHz .. 15KHz)"),
+                                 QStringLiteral("Speech  (300Hz .. 3KHz)"), QStringLiteral("LF  (50Hz .. 1KHz)")});
+  grpSweepMode = RadioGroup(pnlMain, "grpSweepMode", 192, 8, 129, 57, QStringLiteral(" Sweep Mode "),
+                            {QStringLiteral("Linear"), QStringLiteral("Log")});
+  grpSweepSpeed = RadioGroup(pnlMain, "grpSweepSpeed", 192, 80, 97, 153, QStringLiteral(" Sweep Speed "),
+                             {QStringLiteral("Fast (smooth)"), QStringLiteral("Fast (stepped)"), QStringLiteral("Slow"),
+                              QStringLiteral("Manual"), QStringLiteral("White noise"), QStringLiteral("Pink noise"),
+                              QStringLiteral("No sweep")});
+  grpSweepSpeed->setToolTip(QStringLiteral(" Changes the time between start and end of sweep "));
+
+  edtF1 = Place(new QLineEdit(QStringLiteral("F1"), pnlMain), "edtF1", 192, 248, 49, 21);
+  edtF2 = Place(new QLineEdit(QStringLiteral("F2"), pnlMain), "edtF2", 264, 248, 49, 21);
+
+  grpOctaveMarkers = GroupBox(pnlMain, "grpOctaveMarkers", 192, 272, 129, 49, QStringLiteral(" Half-octave Marker "));
+  // Two lines once a marker has passed: "Last at:", then the frequency.
+  lblLastMarker = Label(grpOctaveMarkers, "lblLastMarker", 80, 20, 47, 26, QStringLiteral("Last at:"));
+  chkOctaveMarker = CheckBox(grpOctaveMarkers, "chkOctaveMarker", 8, 16, 65, 25, QStringLiteral("Enabled"), false);
+
+  GroupBox1 = GroupBox(pnlMain, "GroupBox1", 335, 8, 97, 225, QStringLiteral(" Output Level "));
+  TLabel* dB = Label(GroupBox1, "Label3", 2, 168, 93, 25, QStringLiteral(" dB "), Qt::AlignHCenter);
+  dB->SetAutoSize(false);
+  dB->SetFontColor(kGreen);
+  Label3 = dB;
+  TLabel* leftLevel = Label(GroupBox1, "lblLeftLevel", 2, 176, 31, 13, QStringLiteral("-20"), Qt::AlignRight);
+  leftLevel->SetColor(buttonFace);  // not the group's colour
+  lblLeftLevel = leftLevel;
+  lblRightLevel = Label(GroupBox1, "lblRightLevel", 64, 176, 31, 13, QStringLiteral("-20"));
+  tkbLeftLevel = TrackBar(GroupBox1, "tkbLeftLevel", 8, 16, 33, 161, {0, 26, 0, 1, 3, 5, QSlider::TicksLeft});
+  tkbRightLevel = TrackBar(GroupBox1, "tkbRightLevel", 61, 16, 33, 161, {0, 26, 12, 1, 3, 5, QSlider::TicksRight});
+  chkLeft = CheckBox(GroupBox1, "chkLeft", 8, 200, 25, 17, QStringLiteral("L"), true);
+  chkLeft->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
+  chkRight = CheckBox(GroupBox1, "chkRight", 64, 200, 25, 17, QStringLiteral("R"), true);
+
+  grpChannels = RadioGroup(pnlMain, "grpChannels", 336, 248, 97, 73, QStringLiteral(" Channels "),
+                           {QStringLiteral("In phase"), QStringLiteral("180° phase"), QStringLiteral("Independent")});
+  grpChannels->SetItemIndex(0);  // item index = out_levels value
+
+  grpSetFrequency = GroupBox(pnlMain, "grpSetFrequency", 16, 128, 153, 201, QStringLiteral(" Manual Frequency "));
+  lblFMaxR = Label(grpSetFrequency, "lblFMaxR", 120, 24, 32, 13, QStringLiteral("00000"));
+  lblFMinR = Label(grpSetFrequency, "lblFMinR", 120, 140, 32, 13, QStringLiteral("00000"));
+  lblFMaxL = Label(grpSetFrequency, "lblFMaxL", 2, 24, 42, 13, QStringLiteral("00000"), Qt::AlignRight);
+  lblFMinL = Label(grpSetFrequency, "lblFMinL", 2, 140, 41, 13, QStringLiteral("00000"), Qt::AlignRight);
+  lblFLeft = Label(grpSetFrequency, "lblFLeft", 2, 160, 66, 13, QStringLiteral("Hz"), Qt::AlignRight);
+  lblFRight = Label(grpSetFrequency, "lblFRight", 96, 160, 55, 13, QStringLiteral("Hz"));
+  tkbLeftFrequency =
+      TrackBar(grpSetFrequency, "tkbLeftFrequency", 48, 16, 25, 145, {0, 10, 10, 1, 2, 1, QSlider::NoTicks});
+  tkbRightFrequency =
+      TrackBar(grpSetFrequency, "tkbRightFrequency", 88, 16, 25, 145, {0, 10, 10, 1, 2, 1, QSlider::NoTicks});
+  cbLockFreq = CheckBox(grpSetFrequency, "cbLockFreq", 8, 180, 137, 17, QStringLiteral("Lock L + R frequencies"), true);
+  Fill(cbLockFreq, kMoneyGreen);
+  SetFontColour(cbLockFreq, kNavy);
+
+  btnStart = Place(new QPushButton(QStringLiteral("&Start"), pnlMain), "btnStart", 16, 344, 65, 25);
+  btnExit = Place(new QPushButton(QStringLiteral("E&xit"), pnlMain), "btnExit", 96, 344, 65, 25);
+  btnExit->setAutoDefault(true);  // Enter on the focused Exit button presses Exit
+  SetDefaultButton(this, btnStart);
+
+  tbLowPower = TrackBar(pnlMain, "tbLowPower", 298, 71, 33, 154, {1, 30, 20, 1, 3, 5, QSlider::TicksLeft});
+
+  gbChirpControl = GroupBox(pnlMain, "gbChirpControl", 184, 328, 249, 41, QStringLiteral("Chirp Control"));
+  lblHzPerSec = Label(gbChirpControl, "lblHzPerSec", 128, 16, 40, 13, QStringLiteral("Hz/Sec"));
+  lblChirpCum = Label(gbChirpControl, "lblChirpCum", 176, 16, 71, 13, QStringLiteral("Cum:"));
+  nsChirp = Place(new TAbNumSpin(gbChirpControl), "nsChirp", 56, 11, 65, 22);
+  cbChirp = CheckBox(gbChirpControl, "cbChirp", 8, 14, 41, 17, QStringLiteral("On"), false);
+
+  Timer = NewTimer(this, "Timer");
+  timerChirp = NewTimer(this, "timerChirp");
+
+  for (QWidget* container : {static_cast<QWidget*>(pnlMain), static_cast<QWidget*>(gbFrequencyRange),
+                             static_cast<QWidget*>(grpSweepMode), static_cast<QWidget*>(grpSweepSpeed),
+                             static_cast<QWidget*>(grpOctaveMarkers), static_cast<QWidget*>(GroupBox1),
+                             static_cast<QWidget*>(grpChannels), static_cast<QWidget*>(grpSetFrequency),
+                             static_cast<QWidget*>(gbChirpControl)})
+    KeepGraphicControlsBelow(container);
+
+  // Tab order, parent by parent; a radio group is one stop (its selected item).
+  QList<QWidget*> tabs;
+  auto items = [&tabs](TRadioGroup* g) {
+    for (int i = 0; i < g->Items().size(); ++i)
+      tabs << g->Button(i);
+  };
+  items(gbFrequencyRange);
+  tabs << tkbLeftFrequency << tkbRightFrequency << cbLockFreq;
+  items(grpSweepMode);
+  items(grpSweepSpeed);
+  tabs << edtF1 << edtF2 << chkOctaveMarker << tkbLeftLevel << tkbRightLevel << chkLeft << chkRight;
+  items(grpChannels);
+  tabs << btnStart << btnExit << tbLowPower << nsChirp->Edit() << cbChirp;
+  for (int i = 1; i < tabs.size(); ++i)
+    setTabOrder(tabs[i - 1], tabs[i]);
+
+  // Event bindings. Everything above was set before them, so creation runs no handler.
+  connect(gbFrequencyRange, &TRadioGroup::Click, this, [this] { gbFrequencyRangeClick(gbFrequencyRange); });
+  connect(grpSweepMode, &TRadioGroup::Click, this, [this] { grpSweepModeClick(grpSweepMode); });
+  connect(grpSweepSpeed, &TRadioGroup::Click, this, [this] { grpSweepSpeedClick(grpSweepSpeed); });
+  connect(edtF1, &QLineEdit::textChanged, this, [this] { edtF1Change(edtF1); });
+  connect(edtF2, &QLineEdit::textChanged, this, [this] { edtF2Change(edtF2); });
+  connect(tkbLeftLevel, &TTrackBar::Change, this, [this] { tkbLeftLevelChange(tkbLeftLevel); });
+  connect(tkbRightLevel, &TTrackBar::Change, this, [this] { tkbRightLevelChange(tkbRightLevel); });
+  connect(tbLowPower, &TTrackBar::Change, this, [this] { tkbLeftLevelChange(tbLowPower); });
+  connect(chkLeft, &QCheckBox::clicked, this, [this] { chkLeftClick(chkLeft); });
+  connect(chkRight, &QCheckBox::clicked, this, [this] { chkLeftClick(chkRight); });
+  connect(grpChannels, &TRadioGroup::Click, this, [this] { grpChannelsClick(grpChannels); });
+  connect(Timer, &TTimer::Timer, this, [this] { TimerTimer(Timer); });
+  connect(tkbLeftFrequency, &TTrackBar::Change, this, [this] { tkbLeftFrequencyChange(tkbLeftFrequency); });
+  connect(tkbRightFrequency, &TTrackBar::Change, this, [this] { tkbRightFrequencyChange(tkbRightFrequency); });
+  connect(cbLockFreq, &QCheckBox::clicked, this, [this] { cbLockFreqClick(cbLockFreq); });
+  connect(cbChirp, &QCheckBox::clicked, this, [this] { cbChirpClick(cbChirp); });
+  connect(timerChirp, &TTimer::Timer, this, [this] { timerChirpTimer(timerChirp); });
+  connect(btnStart, &QPushButton::clicked, this, [this] { btnStartClick(btnStart); });
+  new KeyDownHook(btnStart, [this](std::uint16_t& key, Qt::KeyboardModifiers shift) {
+    btnStartKeyDown(btnStart, key, shift);
+  });
+  connect(btnExit, &QPushButton::clicked, this, [this] { btnExitClick(btnExit); });
 }

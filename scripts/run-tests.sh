@@ -1,9 +1,55 @@
 #!/usr/bin/env bash
-# Runs the ctest suite of one build tree with a private runtime directory.
+# Runs the ctest suite of one build tree with a private runtime directory and
+# a private PulseAudio server whose only sink is a null sink ("testsink"), so
+# the real-device tests play and record real sound without a sound card.
+#
+# The tests find the server through QUORVOX_TEST_PULSE: "1" when it answers,
+# otherwise a sentence saying why not (those tests then fail with it), and
+# through PULSE_SERVER.
 set -euo pipefail
 build=$1
 rt=$(mktemp -d)
 chmod 700 "$rt"
-trap 'rm -rf "$rt"' EXIT
-export XDG_RUNTIME_DIR="$rt"
+export XDG_RUNTIME_DIR="$rt" HOME="$rt" PULSE_SERVER="unix:$rt/native"
+
+pa_pid=
+stop_server() {
+  if [ -n "$pa_pid" ]; then
+    kill -TERM "$pa_pid" 2>/dev/null || true
+    wait "$pa_pid" 2>/dev/null || true
+  fi
+  rm -rf "$rt"
+}
+trap stop_server EXIT
+
+start_server() {
+  if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null || ! command -v parec >/dev/null; then
+    QUORVOX_TEST_PULSE="unavailable: pulseaudio, pactl or parec is not installed (packages pulseaudio, pulseaudio-utils)"
+    return
+  fi
+  # norewinds=1: otherwise the monitor misses the start of each stream.
+  # exit-idle-time=-1: otherwise the server quits after 20 s without a client.
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --log-target=newfile:"$rt/pa.log" \
+    --load="module-native-protocol-unix socket=$rt/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=testsink rate=44100 channels=2 format=s16le norewinds=1" \
+    >"$rt/pa.out" 2>&1 &
+  pa_pid=$!
+  local i
+  for i in $(seq 100); do
+    if pactl info >/dev/null 2>&1; then
+      QUORVOX_TEST_PULSE=1
+      return
+    fi
+    kill -0 "$pa_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  local log
+  log=$(cat "$rt/pa.out" "$rt/pa.log" 2>/dev/null | tail -c 600 | tr '\n' ' ' || true)
+  QUORVOX_TEST_PULSE="unavailable: the PulseAudio server did not start or did not answer within 5 s; it said: ${log:-nothing}"
+}
+
+start_server
+export QUORVOX_TEST_PULSE
+[ "$QUORVOX_TEST_PULSE" = 1 ] || echo "run-tests: $QUORVOX_TEST_PULSE" >&2
 ctest --test-dir "$build" --output-on-failure -j2

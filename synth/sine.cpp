@@ -52,20 +52,29 @@ void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequ
   const audio_sample* t = table.data();
   audio_sample* out = buffer.data() + first;
 
-  // The accumulators run unmasked: 2^30 divides 2^32, so bits 15..29 of the
-  // wrapped sum are the table index of the masked one. Two of them, one frame
-  // apart and each stepping two frames, keep the add chain off the critical path.
-  std::uint32_t a0 = start;
-  std::uint32_t a1 = start + inc;
-  const std::uint32_t inc2 = inc * 2;
+  // The accumulator holds the phase shifted up by 2 bits, so 32-bit
+  // wrap-around is exactly the 30-bit wrap and the table index is the top 15
+  // bits, with no mask. Eight frames per pass read at fixed offsets from one
+  // accumulator, so only one add per eight frames sits on the carried chain.
+  const std::uint32_t d = inc << 2;
+  std::uint32_t a = start << 2;
   std::int32_t j = 0;
-  for (; j + 2 <= frames; j += 2) {
-    out[2 * j] = t[(a0 >> 15) & 0x7FFF];
-    out[2 * j + 2] = t[(a1 >> 15) & 0x7FFF];
-    a0 += inc2;
-    a1 += inc2;
+  for (; j + 8 <= frames; j += 8) {
+    out[0] = t[a >> 17];
+    out[2] = t[(a + d) >> 17];
+    out[4] = t[(a + 2 * d) >> 17];
+    out[6] = t[(a + 3 * d) >> 17];
+    out[8] = t[(a + 4 * d) >> 17];
+    out[10] = t[(a + 5 * d) >> 17];
+    out[12] = t[(a + 6 * d) >> 17];
+    out[14] = t[(a + 7 * d) >> 17];
+    out += 16;
+    a += 8 * d;
   }
-  if (j < frames)
-    out[2 * j] = t[(a0 >> 15) & 0x7FFF];
+  for (; j < frames; ++j) {
+    *out = t[a >> 17];
+    out += 2;
+    a += d;
+  }
   phase = static_cast<std::int32_t>((start + inc * static_cast<std::uint32_t>(frames)) & kPhaseMask);
 }

@@ -1,0 +1,40 @@
+// Static text drawn the classic way: at the top of its box, a carriage
+// return (alone or before a line feed) breaks the line, and the background
+// is either transparent or a colour. A self-sizing label fills only the
+// rectangle of its text, so a generous box looks like a label that fits its
+// text and keeps its left edge (or its right edge when right-aligned). Text
+// is aligned within the contents rectangle; a right margin leaves room for
+// a last glyph that overhangs its advance ("f").
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+class TLabel : public QLabel {
+  Q_OBJECT
+
+public:
+  explicit TLabel(const QString& text, QWidget* parent = nullptr);
+
+  bool AutoSize() const { return auto_size_; }
+  void SetAutoSize(bool autoSize);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool transparent);
+  QColor Color() const { return color_; }
+  void SetColor(const QColor& color);  // background when not transparent
+  void SetFontColor(const QColor& color);
+
+  // Where the text's lines stand inside the box, and the lines as drawn.
+  QRect TextRect() const;
+  QString ShownText() const;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  int DrawFlags() const;
+
+  bool auto_size_ = true;
+  bool transparent_ = true;
+  QColor color_;
+};

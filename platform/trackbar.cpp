@@ -1,0 +1,51 @@
+#include "platform/trackbar.h"
+
+#include <QKeyEvent>
+
+TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
+{
+  if (orientation == Qt::Vertical) {
+    // Min at the top; the wheel turned up moves toward it.
+    setInvertedAppearance(true);
+    setInvertedControls(true);
+  }
+  setRange(0, 10);
+  setPageStep(2);
+  setSingleStep(1);
+  setTickInterval(1);
+  setTickPosition(QSlider::TicksBelow);
+  connect(this, &QSlider::valueChanged, this, &TTrackBar::Change);
+}
+
+void TTrackBar::keyPressEvent(QKeyEvent* event)
+{
+  // Trackbar keys, whatever the orientation: Left, Up and Page Up toward
+  // Min; Right, Down and Page Down toward Max. (QSlider turns some of them
+  // round with the orientation and with inverted controls.)
+  switch (event->key()) {
+  case Qt::Key_Left:
+  case Qt::Key_Up:
+    triggerAction(SliderSingleStepSub);
+    break;
+  case Qt::Key_Right:
+  case Qt::Key_Down:
+    triggerAction(SliderSingleStepAdd);
+    break;
+  case Qt::Key_PageUp:
+    triggerAction(SliderPageStepSub);
+    break;
+  case Qt::Key_PageDown:
+    triggerAction(SliderPageStepAdd);
+    break;
+  case Qt::Key_Home:
+    triggerAction(SliderToMinimum);
+    break;
+  case Qt::Key_End:
+    triggerAction(SliderToMaximum);
+    break;
+  default:
+    QSlider::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}

@@ -1,0 +1,64 @@
+// The wave-output device as the window sees it: the six operations on a
+// device handle and the notifications that come back as posted events.
+// Back-ends (a real sound device, a simulated one) live in their own files.
+//
+// What every back-end guarantees:
+// - open returns 0 and a non-zero handle, then posts exactly one MM_WOM_OPEN;
+//   or returns a multimedia code and posts nothing;
+// - written headers play in write order without a gap; each played one comes
+//   back with MM_WOM_DONE (WHDR_DONE set, WHDR_INQUEUE cleared);
+// - a header with both loop flags and dwLoops 0xFFFFFFFF repeats until reset;
+// - reset stops at once and returns every queued header in queue order, each
+//   with its own MM_WOM_DONE, after any done already pending;
+// - close posts one MM_WOM_CLOSE; a closed or zero handle gives
+//   MMSYSERR_INVALHANDLE and posts nothing;
+// - a device that fails while open posts one WOM_FAILED; reset and close
+//   still work on it;
+// - the device reads a buffer only between its write and its done.
+// Notifications are posted to the target given at open, in the order they
+// happened, and arrive in the event loop of the target's thread.
+#pragma once
+
+#include <QEvent>
+
+#include "platform/wave.h"
+
+class QObject;
+
+// Ours, next to the platform's three: the device failed while open (server
+// gone, device unplugged). `error` holds the code.
+constexpr unsigned WOM_FAILED = 0x3BF;
+
+class WaveOutEvent : public QEvent {
+public:
+  static QEvent::Type EventType();  // registered once
+  WaveOutEvent(unsigned message, HWAVEOUT device, WAVEHDR* header, MMRESULT error = 0);
+  unsigned message;  // MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE or WOM_FAILED
+  HWAVEOUT device;
+  WAVEHDR* header;   // MM_WOM_DONE only
+  MMRESULT error;    // WOM_FAILED only
+};
+
+class WaveOut {
+public:
+  virtual ~WaveOut() = default;
+  virtual MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target) = 0;
+  virtual MMRESULT waveOutPrepareHeader(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
+  virtual MMRESULT waveOutWrite(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
+  virtual MMRESULT waveOutReset(HWAVEOUT) = 0;
+  virtual MMRESULT waveOutClose(HWAVEOUT) = 0;
+  virtual MMRESULT waveOutUnprepareHeader(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
+};
+
+// The one format both back-ends play: PCM, 2 channels, 44100 Hz, 16 bits.
+bool IsStereo16At44100(const WAVEFORMATEX& format);
+
+// Loop count that never runs out.
+constexpr std::uint32_t kEndlessLoops = 0xFFFFFFFF;
+
+// Whether a header carries both loop flags, so it repeats on its own.
+inline bool LoopsOnItself(const WAVEHDR& h)
+{
+  constexpr std::uint32_t both = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+  return (h.dwFlags & both) == both;
+}

@@ -1,0 +1,507 @@
+// The window as created: the control tree against the designed table, the
+// settings the handlers rely on, tab order, the default button, and that every
+// text can be read where it stands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <map>
+#include <vector>
+
+#include "platform/gradient.h"
+#include "platform/keydown.h"
+#include "platform/label.h"
+#include "platform/numspin.h"
+#include "platform/radiogroup.h"
+#include "platform/timer.h"
+#include "platform/trackbar.h"
+#include "tests/app/probe.h"
+
+namespace {
+
+// Every control's field, by name.
+std::map<QString, QObject*> Fields(TfQuorvox& f)
+{
+  return {
+      {"pnlMain", f.pnlMain}, {"gbFrequencyRange", f.gbFrequencyRange}, {"grpSweepMode", f.grpSweepMode},
+      {"grpSweepSpeed", f.grpSweepSpeed}, {"edtF1", f.edtF1}, {"Label1", f.Label1}, {"edtF2", f.edtF2},
+      {"Label2", f.Label2}, {"lblFnow", f.lblFnow}, {"grpOctaveMarkers", f.grpOctaveMarkers},
+      {"chkOctaveMarker", f.chkOctaveMarker}, {"lblLastMarker", f.lblLastMarker}, {"GroupBox1", f.GroupBox1},
+      {"tkbLeftLevel", f.tkbLeftLevel}, {"tkbRightLevel", f.tkbRightLevel}, {"lblLeftLevel", f.lblLeftLevel},
+      {"lblRightLevel", f.lblRightLevel}, {"Label3", f.Label3}, {"grpChannels", f.grpChannels},
+      {"chkLeft", f.chkLeft}, {"chkRight", f.chkRight}, {"grpSetFrequency", f.grpSetFrequency},
+      {"tkbLeftFrequency", f.tkbLeftFrequency}, {"tkbRightFrequency", f.tkbRightFrequency},
+      {"cbLockFreq", f.cbLockFreq}, {"lblFMaxR", f.lblFMaxR}, {"lblFMinR", f.lblFMinR}, {"lblFMaxL", f.lblFMaxL},
+      {"lblFMinL", f.lblFMinL}, {"lblFLeft", f.lblFLeft}, {"lblFRight", f.lblFRight}, {"Timer", f.Timer},
+      {"gradient", f.gradient}, {"btnStart", f.btnStart}, {"btnExit", f.btnExit}, {"tbLowPower", f.tbLowPower},
+      {"lblLeftAttn", f.lblLeftAttn}, {"gbChirpControl", f.gbChirpControl}, {"nsChirp", f.nsChirp},
+      {"cbChirp", f.cbChirp}, {"lblHzPerSec", f.lblHzPerSec}, {"lblChirpCum", f.lblChirpCum},
+      {"timerChirp", f.timerChirp},
+  };
+}
+
+QString Caption(const QWidget* w)
+{
+  if (auto* g = qobject_cast<const QGroupBox*>(w))
+    return g->title();
+  if (auto* l = qobject_cast<const QLabel*>(w))
+    return l->text();
+  if (auto* e = qobject_cast<const QLineEdit*>(w))
+    return e->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w))
+    return b->text();
+  return {};
+}
+
+// How a control's box relates to the designed one: exactly, or (a label that
+// sizes itself to its text) the same top and the same left or right edge.
+enum class Box { Exact, KeepsLeft, KeepsRight };
+
+struct Designed {
+  const char* name;
+  const char* kind;
+  const char* parent;
+  QRect rect;
+  const char* caption;
+  Box box = Box::Exact;
+};
+
+// lblFnow is placed where it can be read; everything else as designed.
+const std::vector<Designed> kTree = {
+    {"pnlMain", "QFrame", "fQuorvox", {0, 0, 441, 385}, ""},
+    {"Label1", "TLabel", "pnlMain", {240, 252, 25, 13}, "to"},
+    {"Label2", "TLabel", "pnlMain", {312, 252, 16, 13}, " Hz", Box::KeepsLeft},
+    {"lblFnow", "TLabel", "pnlMain", {192, 234, 41, 13}, "fNow Hz", Box::KeepsLeft},
+    {"gradient", "TAbGradient", "pnlMain", {1, 9, 439, 368}, ""},
+    {"lblLeftAttn", "TLabel", "pnlMain", {290, 231, 40, 13}, "Left Attn", Box::KeepsLeft},
+    {"gbFrequencyRange", "TRadioGroup", "pnlMain", {16, 9, 153, 113}, " Frequency Range "},
+    {"grpSweepMode", "TRadioGroup", "pnlMain", {192, 8, 129, 57}, " Sweep Mode "},
+    {"grpSweepSpeed", "TRadioGroup", "pnlMain", {192, 80, 97, 153}, " Sweep Speed "},
+    {"edtF1", "QLineEdit", "pnlMain", {192, 248, 49, 21}, "F1"},
+    {"edtF2", "QLineEdit", "pnlMain", {264, 248, 49, 21}, "F2"},
+    {"grpOctaveMarkers", "QGroupBox", "pnlMain", {192, 272, 129, 49}, " Half-octave Marker "},
+    {"GroupBox1", "QGroupBox", "pnlMain", {335, 8, 97, 225}, " Output Level "},
+    {"grpChannels", "TRadioGroup", "pnlMain", {336, 248, 97, 73}, " Channels "},
+    {"grpSetFrequency", "QGroupBox", "pnlMain", {16, 128, 153, 201}, " Manual Frequency "},
+    {"btnStart", "QPushButton", "pnlMain", {16, 344, 65, 25}, "&Start"},
+    {"btnExit", "QPushButton", "pnlMain", {96, 344, 65, 25}, "E&xit"},
+    {"tbLowPower", "TTrackBar", "pnlMain", {298, 71, 33, 154}, ""},
+    {"gbChirpControl", "QGroupBox", "pnlMain", {184, 328, 249, 41}, "Chirp Control"},
+    {"lblLastMarker", "TLabel", "grpOctaveMarkers", {80, 20, 35, 13}, "Last at:", Box::KeepsLeft},
+    {"chkOctaveMarker", "QCheckBox", "grpOctaveMarkers", {8, 16, 65, 25}, "Enabled"},
+    {"Label3", "TLabel", "GroupBox1", {2, 168, 93, 25}, " dB "},
+    {"lblLeftLevel", "TLabel", "GroupBox1", {18, 176, 15, 13}, "-20", Box::KeepsRight},
+    {"lblRightLevel", "TLabel", "GroupBox1", {64, 176, 15, 13}, "-20", Box::KeepsLeft},
+    {"tkbLeftLevel", "TTrackBar", "GroupBox1", {8, 16, 33, 161}, ""},
+    {"tkbRightLevel", "TTrackBar", "GroupBox1", {61, 16, 33, 161}, ""},
+    {"chkLeft", "QCheckBox", "GroupBox1", {8, 200, 25, 17}, "L"},
+    {"chkRight", "QCheckBox", "GroupBox1", {64, 200, 25, 17}, "R"},
+    {"lblFMaxR", "TLabel", "grpSetFrequency", {120, 24, 30, 13}, "00000", Box::KeepsLeft},
+    {"lblFMinR", "TLabel", "grpSetFrequency", {120, 140, 30, 13}, "00000", Box::KeepsLeft},
+    {"lblFMaxL", "TLabel", "grpSetFrequency", {14, 24, 30, 13}, "00000", Box::KeepsRight},
+    {"lblFMinL", "TLabel", "grpSetFrequency", {13, 140, 30, 13}, "00000", Box::KeepsRight},
+    {"lblFLeft", "TLabel", "grpSetFrequency", {55, 160, 13, 13}, "Hz", Box::KeepsRight},
+    {"lblFRight", "TLabel", "grpSetFrequency", {96, 160, 13, 13}, "Hz", Box::KeepsLeft},
+    {"tkbLeftFrequency", "TTrackBar", "grpSetFrequency", {48, 16, 25, 145}, ""},
+    {"tkbRightFrequency", "TTrackBar", "grpSetFrequency", {88, 16, 25, 145}, ""},
+    {"cbLockFreq", "QCheckBox", "grpSetFrequency", {8, 180, 137, 17}, "Lock L + R frequencies"},
+    {"lblHzPerSec", "TLabel", "gbChirpControl", {128, 16, 37, 13}, "Hz/Sec", Box::KeepsLeft},
+    {"lblChirpCum", "TLabel", "gbChirpControl", {176, 16, 24, 13}, "Cum:", Box::KeepsLeft},
+    {"nsChirp", "TAbNumSpin", "gbChirpControl", {56, 11, 65, 22}, ""},
+    {"cbChirp", "QCheckBox", "gbChirpControl", {8, 14, 41, 17}, "On"},
+};
+
+TEST(Layout, ControlTreeMatchesTheDesign)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  const auto fields = Fields(f);
+  ASSERT_EQ(fields.size(), 43u);
+  for (const auto& [name, field] : fields) {
+    ASSERT_NE(field, nullptr) << name.toStdString();
+    EXPECT_EQ(f.findChild<QObject*>(name), field) << name.toStdString();
+  }
+
+  EXPECT_EQ(kTree.size(), 41u);  // all but the two timers
+  for (const Designed& d : kTree) {
+    SCOPED_TRACE(d.name);
+    auto* c = qobject_cast<QWidget*>(fields.at(QLatin1String(d.name)));
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->metaObject()->className(), d.kind);
+    EXPECT_EQ(c->parentWidget()->objectName(), QLatin1String(d.parent));
+    EXPECT_EQ(Caption(c), QString::fromUtf8(d.caption));
+    const QRect g = c->geometry();
+    switch (d.box) {
+    case Box::Exact:
+      EXPECT_EQ(g, d.rect);
+      break;
+    case Box::KeepsLeft:
+      EXPECT_EQ(g.topLeft(), d.rect.topLeft());
+      break;
+    case Box::KeepsRight:
+      EXPECT_EQ(g.top(), d.rect.top());
+      EXPECT_EQ(g.right() - c->contentsMargins().right(), d.rect.right());
+      break;
+    }
+    if (d.box != Box::Exact) {
+      EXPECT_GE(g.width(), d.rect.width());
+      EXPECT_GE(g.height(), d.rect.height());
+      auto* label = qobject_cast<TLabel*>(c);
+      ASSERT_NE(label, nullptr);
+      EXPECT_TRUE(label->AutoSize());
+      EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask,
+                d.box == Box::KeepsRight ? Qt::AlignRight : Qt::AlignLeft);
+    }
+  }
+  for (const char* fixed : {"Label1", "Label3"}) {
+    auto* label = qobject_cast<TLabel*>(fields.at(QLatin1String(fixed)));
+    EXPECT_FALSE(label->AutoSize()) << fixed;
+    EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter) << fixed;
+  }
+  EXPECT_EQ(f.Timer->parent(), &f);
+  EXPECT_EQ(f.timerChirp->parent(), &f);
+}
+
+TEST(Layout, Window)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("  Quorvox V 1.0"));
+  EXPECT_EQ(f.size(), QSize(443, 388));
+  EXPECT_EQ(f.minimumSize(), QSize(443, 388));
+  EXPECT_EQ(f.maximumSize(), QSize(443, 388));
+  EXPECT_TRUE(f.font().family().startsWith(QStringLiteral("DejaVu Sans")));
+  EXPECT_EQ(f.font().pixelSize(), 11);
+  EXPECT_EQ(QFontInfo(f.font()).pixelSize(), 11);
+  EXPECT_TRUE(QFontInfo(f.font()).family().startsWith(QStringLiteral("DejaVu Sans")));
+
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  const QRect screen = f.screen()->geometry();
+  const QRect frame = f.frameGeometry();
+  EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+
+  // Shown again after the user moved it: it stays where it was put.
+  f.hide();
+  f.move(5, 7);
+  f.show();
+  EXPECT_EQ(f.pos(), QPoint(5, 7));
+}
+
+TEST(Layout, ItemsSelectionsAndStates)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  struct Group {
+    TRadioGroup* group;
+    QStringList items;
+    int index;
+  };
+  const std::vector<Group> groups = {
+      {f.gbFrequencyRange,
+       {"Wide  (20Hz .. 20KHz)", "HF  (1KHz .. 15KHz)", "Speech  (300Hz .. 3KHz)", "LF  (50Hz .. 1KHz)"},
+       -1},
+      {f.grpSweepMode, {"Linear", "Log"}, -1},
+      {f.grpSweepSpeed,
+       {"Fast (smooth)", "Fast (stepped)", "Slow", "Manual", "White noise", "Pink noise", "No sweep"},
+       -1},
+      {f.grpChannels, {"In phase", QString::fromUtf8("180° phase"), "Independent"}, 0},
+  };
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.group->objectName().toStdString());
+    EXPECT_EQ(g.group->Items(), g.items);
+    EXPECT_EQ(g.group->ItemIndex(), g.index);
+    for (int i = 0; i < g.items.size(); ++i)
+      EXPECT_EQ(g.group->Button(i)->isChecked(), i == g.index);
+  }
+  EXPECT_EQ(static_cast<int>(out_levels::phase_normal), 0);
+  EXPECT_EQ(static_cast<int>(out_levels::phase_reverse), 1);
+  EXPECT_EQ(static_cast<int>(out_levels::independent), 2);
+
+  struct Track {
+    TTrackBar* bar;
+    int min, max, position, line, page, frequency;
+    QSlider::TickPosition ticks;
+  };
+  const std::vector<Track> tracks = {
+      {f.tkbLeftLevel, 0, 26, 0, 1, 3, 5, QSlider::TicksLeft},
+      {f.tkbRightLevel, 0, 26, 12, 1, 3, 5, QSlider::TicksRight},
+      {f.tbLowPower, 1, 30, 20, 1, 3, 5, QSlider::TicksLeft},
+      {f.tkbLeftFrequency, 0, 10, 10, 1, 2, 1, QSlider::NoTicks},
+      {f.tkbRightFrequency, 0, 10, 10, 1, 2, 1, QSlider::NoTicks},
+  };
+  for (const Track& t : tracks) {
+    SCOPED_TRACE(t.bar->objectName().toStdString());
+    EXPECT_EQ(t.bar->orientation(), Qt::Vertical);
+    EXPECT_EQ(t.bar->Min(), t.min);
+    EXPECT_EQ(t.bar->Max(), t.max);
+    EXPECT_EQ(t.bar->Position(), t.position);
+    EXPECT_EQ(t.bar->LineSize(), t.line);
+    EXPECT_EQ(t.bar->PageSize(), t.page);
+    EXPECT_EQ(t.bar->tickPosition(), t.ticks);
+    if (t.ticks != QSlider::NoTicks) {
+      EXPECT_EQ(t.bar->Frequency(), t.frequency);
+    }
+  }
+
+  const std::vector<std::pair<QCheckBox*, bool>> checks = {
+      {f.chkOctaveMarker, false}, {f.chkLeft, true}, {f.chkRight, true}, {f.cbLockFreq, true}, {f.cbChirp, false}};
+  for (const auto& [box, checked] : checks)
+    EXPECT_EQ(box->isChecked(), checked) << box->objectName().toStdString();
+  EXPECT_EQ(f.chkLeft->layoutDirection(), Qt::RightToLeft);  // caption left of the box
+  EXPECT_EQ(f.chkRight->layoutDirection(), Qt::LeftToRight);
+
+  EXPECT_EQ(f.nsChirp->Value(), 0.0L);
+  EXPECT_EQ(f.nsChirp->Edit()->text(), QStringLiteral("0.00"));
+  for (TTimer* t : {f.Timer, f.timerChirp}) {
+    EXPECT_FALSE(t->Enabled());
+    EXPECT_EQ(t->Interval(), 1000);
+  }
+
+  // One hint only.
+  EXPECT_EQ(f.grpSweepSpeed->toolTip(), QStringLiteral(" Changes the time between start and end of sweep "));
+  for (QWidget* c : f.findChildren<QWidget*>())
+    if (c != f.grpSweepSpeed) {
+      EXPECT_TRUE(c->toolTip().isEmpty()) << c->objectName().toStdString();
+    }
+}
+
+TEST(Layout, Colours)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  const QColor moneyGreen(192, 220, 192);
+  for (QGroupBox* g : f.findChildren<QGroupBox*>()) {
+    EXPECT_TRUE(g->autoFillBackground()) << g->objectName().toStdString();
+    EXPECT_EQ(g->palette().color(g->backgroundRole()), moneyGreen) << g->objectName().toStdString();
+  }
+  EXPECT_EQ(f.findChildren<QGroupBox*>().size(), 8);
+  EXPECT_TRUE(f.cbLockFreq->autoFillBackground());
+  EXPECT_EQ(f.cbLockFreq->palette().color(f.cbLockFreq->backgroundRole()), moneyGreen);
+  EXPECT_EQ(f.cbLockFreq->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_EQ(f.cbLockFreq->font(), f.font());
+
+  auto* dB = qobject_cast<TLabel*>(f.Label3);
+  EXPECT_TRUE(dB->Transparent());
+  EXPECT_EQ(dB->palette().color(QPalette::Active, QPalette::WindowText), QColor(0, 128, 0));
+  auto* leftLevel = qobject_cast<TLabel*>(f.lblLeftLevel);
+  EXPECT_FALSE(leftLevel->Transparent());
+  EXPECT_EQ(leftLevel->Color(), f.palette().color(QPalette::Button));
+
+  EXPECT_EQ(f.gradient->BeginColor(), QColor(192, 192, 192));
+  EXPECT_EQ(f.gradient->EndColor(), QColor(255, 251, 240));
+}
+
+// The control that owns a focused widget: a radio group for its items, the
+// spin edit for its text field.
+QWidget* Control(QWidget* w)
+{
+  if (auto* group = qobject_cast<TRadioGroup*>(w->parentWidget()))
+    return group;
+  if (auto* spin = qobject_cast<TAbNumSpin*>(w->parentWidget()))
+    return spin;
+  return w;
+}
+
+struct ShownWindow : WindowFixture {
+  TfQuorvox& Show()
+  {
+    TfQuorvox& f = Open();
+    f.show();
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    return f;
+  }
+};
+
+TEST(Layout, TabOrder)
+{
+  ShownWindow w;
+  TfQuorvox& f = w.Show();
+  f.grpSweepSpeed->SetItemIndex(3);  // Tab enters a group at its selected item
+
+  const std::vector<QWidget*> expected = {
+      f.gbFrequencyRange, f.tkbLeftFrequency, f.tkbRightFrequency, f.cbLockFreq, f.grpSweepMode,
+      f.grpSweepSpeed,    f.edtF1,            f.edtF2,             f.chkOctaveMarker, f.tkbLeftLevel,
+      f.tkbRightLevel,    f.chkLeft,          f.chkRight,          f.grpChannels,     f.btnStart,
+      f.btnExit,          f.tbLowPower,       f.nsChirp,           f.cbChirp,         f.gbFrequencyRange,
+  };
+  f.gbFrequencyRange->Button(0)->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> seen = {Control(QApplication::focusWidget())};
+  for (size_t i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen.push_back(Control(QApplication::focusWidget()));
+  }
+  auto names = [](const std::vector<QWidget*>& v) {
+    QStringList s;
+    for (QWidget* w : v)
+      s << w->objectName();
+    return s.join(QLatin1Char(' ')).toStdString();
+  };
+  EXPECT_EQ(names(seen), names(expected));
+
+  // Inside the groups: the selected item, or the first while none is selected.
+  f.grpChannels->SetItemIndex(2);
+  f.chkRight->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(f.chkRight, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), f.grpChannels->Button(2));
+  f.edtF1->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(f.edtF1, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), f.grpSweepSpeed->Button(3));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), f.grpSweepMode->Button(0));
+}
+
+TEST(Layout, StartIsTheDefaultButton)
+{
+  ShownWindow w;
+  TfQuorvox& f = w.Show();
+  EXPECT_TRUE(f.btnStart->isDefault());
+  QSignalSpy start(f.btnStart, &QPushButton::clicked);
+  QSignalSpy exit(f.btnExit, &QPushButton::clicked);
+
+  // Enter on controls that do not take it presses Start.
+  for (QWidget* focus : std::vector<QWidget*>{f.edtF1, f.tkbLeftLevel, f.cbLockFreq, f.nsChirp->Edit(), f.btnStart}) {
+    focus->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus, Qt::Key_Return);
+  }
+  QTest::keyClick(f.edtF2, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(start.count(), 6);
+  EXPECT_EQ(exit.count(), 0);
+
+  // Alt+S is Start's accelerator; it clicks a moment later.
+  QTest::keyClick(&f, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(start.wait(1000));
+  EXPECT_EQ(start.count(), 7);
+
+  // Enter on the focused Exit button presses Exit, not Start.
+  f.btnExit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(f.btnExit, Qt::Key_Return);
+  EXPECT_EQ(exit.count(), 1);
+  EXPECT_EQ(start.count(), 7);
+}
+
+TEST(Layout, StartKeyDownIsHooked)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  EXPECT_NE(f.btnStart->findChild<KeyDownHook*>(), nullptr);
+}
+
+// Where a label's glyphs are inked, in its parent's coordinates, with the
+// lines broken at carriage returns and aligned as the label aligns them.
+QRectF InkRect(const TLabel* label)
+{
+  const QFontMetricsF fm(label->font());
+  const QStringList lines = label->ShownText().split(QLatin1Char('\n'));
+  QRectF ink;
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString line = lines[i];
+    const qreal advance = fm.horizontalAdvance(line);
+    const Qt::Alignment h = label->alignment() & Qt::AlignHorizontal_Mask;
+    const QRect box = label->contentsRect();
+    qreal x = box.left() + (h == Qt::AlignRight    ? box.width() - advance
+                            : h == Qt::AlignHCenter ? (box.width() - advance) / 2
+                                                    : 0);
+    // Blanks ink nothing, but tightBoundingRect counts them from the origin.
+    const QString leading = line.left(line.size() - QString(line).remove(QRegularExpression(QStringLiteral("^ +"))).size());
+    x += fm.horizontalAdvance(leading);
+    ink |= fm.tightBoundingRect(line.trimmed()).translated(x, i * fm.height() + fm.ascent());
+  }
+  return ink.translated(label->pos());
+}
+
+TEST(Layout, EveryTextCanBeRead)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  // The longest texts the program writes into each label.
+  const std::vector<std::pair<QLabel*, QStringList>> texts = {
+      {f.Label1, {"to"}},
+      {f.Label2, {" Hz"}},
+      {f.lblFnow, {"fNow Hz", "fast (stepped)", "white noise", "20000 Hz", "wide", "linear"}},
+      {f.lblLeftAttn, {"Left Attn", "Left Attn: -19 dB", "Left Attn: 10 dB"}},
+      {f.lblLastMarker, {"Last at:", "Last at:\r20000 Hz", "Last at:\r\n19999 Hz"}},
+      {f.Label3, {" dB "}},
+      {f.lblLeftLevel, {"-26", "Off"}},
+      {f.lblRightLevel, {"-26", "Off"}},
+      {f.lblFMaxR, {"20000"}},
+      {f.lblFMinR, {"20000"}},
+      {f.lblFMaxL, {"20000"}},
+      {f.lblFMinL, {"20000"}},
+      {f.lblFLeft, {"20000 Hz"}},
+      {f.lblFRight, {"20000 Hz"}},
+      {f.lblHzPerSec, {"Hz/Sec"}},
+      {f.lblChirpCum, {"Cum:-1234.5", "Cum:1.234E4"}},
+  };
+  for (const auto& [l, candidates] : texts) {
+    auto* label = qobject_cast<TLabel*>(l);
+    ASSERT_NE(label, nullptr);
+    QWidget* parent = label->parentWidget();
+    for (const QString& text : candidates) {
+      SCOPED_TRACE(label->objectName().toStdString() + " \"" + text.toStdString() + "\"");
+      label->setText(text);
+      const QRectF ink = InkRect(label);
+      EXPECT_TRUE(QRectF(label->geometry()).contains(ink)) << ink.left() << ".." << ink.right();
+      EXPECT_TRUE(QRectF(parent->rect().adjusted(1, 1, -1, -1)).contains(ink)) << ink.left() << ".." << ink.right();
+      // No sibling stacked above it covers its glyphs, but other labels beneath.
+      const QObjectList& siblings = parent->children();
+      for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+        auto* above = qobject_cast<QWidget*>(siblings[i]);
+        if (above && !qobject_cast<TLabel*>(above)) {
+          EXPECT_FALSE(QRectF(above->geometry()).intersects(ink)) << above->objectName().toStdString();
+        }
+      }
+    }
+  }
+
+  // The three labels the design left beneath the gradient are drawn above it.
+  const QImage panel = f.pnlMain->grab().toImage();
+  f.lblFnow->setText(QStringLiteral("fast (stepped)"));
+  const QImage withText = f.pnlMain->grab().toImage();
+  for (QLabel* l : {f.Label1, f.Label2, f.lblFnow}) {
+    const QRect ink = InkRect(qobject_cast<TLabel*>(l)).toAlignedRect();
+    int dark = 0;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+      for (int x = ink.left(); x <= ink.right(); ++x)
+        dark += qGray(withText.pixel(x, y)) < 100;
+    EXPECT_GT(dark, ink.width()) << l->objectName().toStdString();
+  }
+  EXPECT_NE(panel, withText);
+}
+
+// Check box, radio item and group captions are not cut off.
+TEST(Layout, ButtonCaptionsFit)
+{
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  for (QAbstractButton* b : f.findChildren<QAbstractButton*>()) {
+    const bool radio = qobject_cast<QRadioButton*>(b) != nullptr;
+    if (!radio && !qobject_cast<QCheckBox*>(b))
+      continue;
+    SCOPED_TRACE(b->text().toStdString());
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    const QRect contents =
+        b->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, b);
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), contents.width());
+    EXPECT_TRUE(b->parentWidget()->rect().adjusted(1, 1, -1, -1).contains(b->geometry()));
+  }
+  for (QGroupBox* g : f.findChildren<QGroupBox*>())
+    EXPECT_LT(g->fontMetrics().horizontalAdvance(g->title()), g->width() - 10) << g->title().toStdString();
+}
+
+}  // namespace

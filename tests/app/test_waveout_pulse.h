@@ -1,0 +1,219 @@
+// Real sound in tests: the test sound server that scripts/run-tests.sh
+// starts (a PulseAudio server whose null sink "testsink" has a monitor), a
+// recorder of that monitor, alignment of a recording with what was played,
+// and a private server of a test's own, for tests that kill it.
+//
+// Test suites that use the shared server are named Pulse*: ctest runs them
+// one at a time, as they all record the one sink.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace wavetest {
+
+// Whether the harness's server is up; when not, the failure says why.
+inline testing::AssertionResult TestServer()
+{
+  const QByteArray state = qgetenv("QUORVOX_TEST_PULSE");
+  if (state == "1" && !qgetenv("PULSE_SERVER").isEmpty())
+    return testing::AssertionSuccess();
+  if (state.isEmpty())
+    return testing::AssertionFailure() << "no test sound server: QUORVOX_TEST_PULSE is not set. "
+                                          "Run the suite through ./test or scripts/run-tests.sh, which start one.";
+  return testing::AssertionFailure() << "no test sound server: " << state.constData();
+}
+
+// Runs a command to its end; its exit code, or -1 if it did not run.
+inline int Run(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+               QByteArray* out = nullptr)
+{
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit) {
+    p.kill();
+    p.waitForFinished();
+    return -1;
+  }
+  if (out)
+    *out = p.readAllStandardOutput();
+  return p.exitCode();
+}
+
+// Records the monitor of the test sink (16-bit stereo, 44100 Hz) into a file.
+class MonitorRecorder {
+public:
+  ~MonitorRecorder()
+  {
+    if (parec_.state() != QProcess::NotRunning) {
+      parec_.kill();
+      parec_.waitForFinished();
+    }
+  }
+
+  // Starts recording and returns once the server feeds the recorder.
+  testing::AssertionResult Start()
+  {
+    if (!dir_.isValid())
+      return testing::AssertionFailure() << "no temporary directory";
+    parec_.setStandardOutputFile(dir_.filePath(QStringLiteral("monitor.raw")));
+    // A short latency, or the tail of the recording is lost.
+    parec_.start(QStringLiteral("parec"), {QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"),
+                                           QStringLiteral("-d"), QStringLiteral("testsink.monitor"),
+                                           QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                                           QStringLiteral("--channels=2")});
+    if (!parec_.waitForStarted(5000))
+      return testing::AssertionFailure() << "parec did not start";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+      QByteArray list;
+      if (Run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")},
+              QProcessEnvironment::systemEnvironment(), &list) == 0 &&
+          !list.trimmed().isEmpty())
+        return testing::AssertionSuccess();
+      if (parec_.state() == QProcess::NotRunning)
+        return testing::AssertionFailure() << "parec ended: " << parec_.readAllStandardError().constData();
+      QThread::msleep(20);
+    }
+    return testing::AssertionFailure() << "parec did not attach to testsink.monitor within 5 s";
+  }
+
+  // Stops recording; the interleaved samples recorded.
+  std::vector<std::int16_t> Stop()
+  {
+    ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
+    parec_.waitForFinished(5000);
+    QFile f(dir_.filePath(QStringLiteral("monitor.raw")));
+    std::vector<std::int16_t> samples;
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = f.readAll();
+      samples.resize(static_cast<std::size_t>(bytes.size()) / 4 * 2);
+      std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    }
+    return samples;
+  }
+
+private:
+  QTemporaryDir dir_;
+  QProcess parec_;
+};
+
+// The frame of `recording` where `played` begins: the peak of the cross-
+// correlation of the first `probe` frames of `played` over the first
+// `search` frames of the recording. Nothing if the recording is too short.
+inline std::optional<std::size_t> Align(const std::vector<std::int16_t>& recording,
+                                        const std::vector<std::int16_t>& played, std::size_t probe = 1024,
+                                        std::size_t search = 3 * 44100)
+{
+  const std::size_t rec_frames = recording.size() / 2;
+  probe = std::min(probe, played.size() / 2);
+  if (probe == 0 || rec_frames < probe)
+    return std::nullopt;
+  const std::size_t last = std::min(search, rec_frames - probe);
+  std::optional<std::size_t> best;
+  std::int64_t best_sum = 0;
+  for (std::size_t k = 0; k <= last; ++k) {
+    const std::int16_t* r = recording.data() + 2 * k;
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < 2 * probe; ++i)
+      sum += std::int32_t{r[i]} * played[i];
+    if (!best || sum > best_sum) {
+      best = k;
+      best_sum = sum;
+    }
+  }
+  return best;
+}
+
+// How many frames of `played` the recording holds unchanged from `at` on.
+inline std::size_t MatchingFrames(const std::vector<std::int16_t>& recording, std::size_t at,
+                                  const std::vector<std::int16_t>& played)
+{
+  std::size_t n = 0;
+  while (2 * (at + n) + 1 < recording.size() && 2 * n + 1 < played.size() &&
+         recording[2 * (at + n)] == played[2 * n] && recording[2 * (at + n) + 1] == played[2 * n + 1])
+    ++n;
+  return n;
+}
+
+// A PulseAudio server with a null sink, of one test's own, in the same form
+// as the harness's; while it runs, PULSE_SERVER points at it.
+class PrivateServer {
+public:
+  ~PrivateServer()
+  {
+    Kill();
+    if (old_address_)
+      qputenv("PULSE_SERVER", *old_address_);
+    else
+      qunsetenv("PULSE_SERVER");
+  }
+
+  testing::AssertionResult Start()
+  {
+    if (!dir_.isValid())
+      return testing::AssertionFailure() << "no temporary directory";
+    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
+      old_address_ = qgetenv("PULSE_SERVER");
+    const QString address = QStringLiteral("unix:") + dir_.filePath(QStringLiteral("native"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    env.insert(QStringLiteral("HOME"), dir_.path());
+    env.insert(QStringLiteral("PULSE_SERVER"), address);
+    server_.setProcessEnvironment(env);
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    server_.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+                   QStringLiteral("--load=module-native-protocol-unix socket=") + dir_.filePath(QStringLiteral("native")) +
+                       QStringLiteral(" auth-anonymous=1"),
+                   QStringLiteral("--load=module-null-sink sink_name=testsink rate=44100 channels=2 "
+                                  "format=s16le norewinds=1")});
+    if (!server_.waitForStarted(5000))
+      return testing::AssertionFailure() << "pulseaudio did not start (package pulseaudio)";
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+      if (Run(QStringLiteral("pactl"), {QStringLiteral("info")}, env) == 0) {
+        qputenv("PULSE_SERVER", address.toLocal8Bit());
+        return testing::AssertionSuccess();
+      }
+      if (server_.state() == QProcess::NotRunning)
+        break;
+      QThread::msleep(50);
+    }
+    return testing::AssertionFailure() << "the private PulseAudio server did not answer: "
+                                       << server_.readAll().right(600).constData();
+  }
+
+  // Gone at once, as if it crashed.
+  void Kill()
+  {
+    if (server_.state() == QProcess::NotRunning)
+      return;
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+
+private:
+  QTemporaryDir dir_;
+  QProcess server_;
+  std::optional<QByteArray> old_address_;
+};
+
+}  // namespace wavetest

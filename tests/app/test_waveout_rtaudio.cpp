@@ -1,0 +1,326 @@
+// The real device: refusals without any sound system, then real sound
+// through the test server's null sink, recorded from its monitor and
+// compared sample for sample; reset and restart times; a server that dies.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <optional>
+
+#include "output/mmErrMsg.h"
+#include "platform/waveout_rtaudio.h"
+#include "tests/app/test_waveout_pulse.h"
+#include "tests/app/test_waveout_support.h"
+
+// RtAudio 5.2 leaks a PulseAudio reply each time it lists the server's
+// devices. The fast unwinder stops inside libpulse, which nothing of ours
+// calls directly, so that is where the leak is let off.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libpulse.so\n";
+}
+
+namespace {
+
+using namespace wavetest;
+
+double Ms(std::int64_t ns) { return ns / 1e6; }
+
+std::int64_t SteadyNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double CpuSeconds()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// Sets (or with a null value unsets) one environment variable for a scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const QByteArray* value) : name_(name)
+  {
+    if (qEnvironmentVariableIsSet(name))
+      old_ = qgetenv(name);
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
+  }
+  ~ScopedEnv()
+  {
+    if (old_)
+      qputenv(name_, *old_);
+    else
+      qunsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
+
+TEST(RtAudioWaveOut, RefusesOtherFormatsAndDevicesBeforeAskingTheSystem)
+{
+  const WAVEFORMATEX pcm = Pcm();
+  WAVEFORMATEX eight_bit = pcm;
+  eight_bit.wBitsPerSample = 8;
+  eight_bit.nBlockAlign = 2;
+  eight_bit.nAvgBytesPerSec = 88200;
+  WAVEFORMATEX float_tag = pcm;
+  float_tag.wFormatTag = 3;
+  NoteLog log;
+
+  struct Case {
+    const char* name;
+    unsigned device;
+    const WAVEFORMATEX* format;
+    QObject* target;
+    MMRESULT expected;
+  };
+  const Case cases[] = {
+      {"8 bits", 0, &eight_bit, &log, WAVERR_BADFORMAT},
+      {"float", 0, &float_tag, &log, WAVERR_BADFORMAT},
+      {"device 1", 1, &pcm, &log, MMSYSERR_BADDEVICEID},
+      {"no target", 0, &pcm, nullptr, MMSYSERR_INVALPARAM},
+  };
+  RtAudioWaveOut device;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.waveOutOpen(&h, c.device, c.format, c.target), c.expected);
+    EXPECT_EQ(h, 0);
+  }
+  EXPECT_EQ(device.waveOutClose(0), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(device.waveOutReset(0), MMSYSERR_INVALHANDLE);
+  log.Deliver();
+  EXPECT_TRUE(log.notes.empty());
+}
+
+// No server and no card: RtAudio finds no device at all.
+TEST(RtAudioWaveOut, NoSoundSystemFailsToOpenWithNoDriverCode)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString empty_config = dir.filePath(QStringLiteral("alsa.conf"));
+  QFile f(empty_config);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const QByteArray nowhere = "unix:" + dir.filePath(QStringLiteral("no-server")).toLocal8Bit();
+  const QByteArray alsa = empty_config.toLocal8Bit();
+  ScopedEnv pulse("PULSE_SERVER", &nowhere);
+  ScopedEnv cards("ALSA_CONFIG_PATH", &alsa);  // an ALSA without cards or a default device
+
+  RtAudioWaveOut device;
+  NoteLog log;
+  const WAVEFORMATEX pcm = Pcm();
+  HWAVEOUT h = 0;
+  const MMRESULT result = device.waveOutOpen(&h, 0, &pcm, &log);
+  EXPECT_EQ(result, MMSYSERR_NODRIVER) << QString::fromUtf16(MMErrorMessage(result)).toStdString();
+  EXPECT_EQ(h, 0);
+  EXPECT_TRUE(RtAudioWaveOut::OutputDevices().empty());
+  log.Deliver();
+  EXPECT_TRUE(log.notes.empty());
+  // The device is not left half open: a chosen device fails the same way.
+  device.ChooseDevice(QStringLiteral("0"));
+  EXPECT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_NODRIVER);
+}
+
+// An open device on the test server, with its log.
+struct PulseFixture {
+  void Open(bool on_test_server = true)
+  {
+    if (on_test_server) {
+      ASSERT_TRUE(TestServer());
+    }
+    const WAVEFORMATEX pcm = Pcm();
+    ASSERT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_NOERROR);
+    ASSERT_NE(h, 0);
+  }
+  RtAudioWaveOut device;
+  NoteLog log;
+  HWAVEOUT h = 0;
+};
+
+TEST(PulseWaveOut, ListsTheTestSinkAsDefaultAndChoosesByName)
+{
+  ASSERT_TRUE(TestServer());
+  const auto devices = RtAudioWaveOut::OutputDevices();
+  ASSERT_FALSE(devices.empty());
+  const auto is_default = [](const OutputDevice& d) { return d.is_default; };
+  EXPECT_EQ(std::count_if(devices.begin(), devices.end(), is_default), 1);
+
+  RtAudioWaveOut device;
+  NoteLog log;
+  const WAVEFORMATEX pcm = Pcm();
+  HWAVEOUT h = 0;
+  device.ChooseDevice(QStringLiteral("no such output"));
+  EXPECT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_BADDEVICEID);
+  device.ChooseDevice(std::find_if(devices.begin(), devices.end(), is_default)->name);
+  ASSERT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutClose(h), MMSYSERR_NOERROR);
+}
+
+TEST(PulseWaveOut, FollowsTheDeviceRules)
+{
+  PulseFixture f;
+  f.Open();
+  HWAVEOUT second = 0;
+  const WAVEFORMATEX pcm = Pcm();
+  EXPECT_EQ(f.device.waveOutOpen(&second, 0, &pcm, &f.log), MMSYSERR_ALLOCATED);
+
+  Noise noise(5);
+  Buffer a(300), b(700), c(200), raw(10);
+  for (Buffer* buf : {&a, &b, &c}) {
+    buf->Fill(noise.Frames(buf->samples.size() / 2));
+    ASSERT_EQ(f.device.waveOutPrepareHeader(f.h, &buf->header, kHeaderSize), MMSYSERR_NOERROR);
+  }
+  EXPECT_EQ(f.device.waveOutWrite(f.h, &raw.header, kHeaderSize), WAVERR_UNPREPARED);
+  for (Buffer* buf : {&a, &b, &c})
+    ASSERT_EQ(f.device.waveOutWrite(f.h, &buf->header, kHeaderSize), MMSYSERR_NOERROR);
+  EXPECT_EQ(f.device.waveOutWrite(f.h, &c.header, kHeaderSize), WAVERR_STILLPLAYING);
+  EXPECT_EQ(f.device.waveOutUnprepareHeader(f.h, &c.header, kHeaderSize), WAVERR_STILLPLAYING);
+
+  ASSERT_TRUE(f.log.WaitFor([&] { return f.log.Count(MM_WOM_DONE) == 3; }, 3000));
+  for (Buffer* buf : {&a, &b, &c})
+    EXPECT_EQ(buf->header.dwFlags & (WHDR_DONE | WHDR_INQUEUE | WHDR_PREPARED), WHDR_DONE | WHDR_PREPARED);
+  EXPECT_EQ(f.device.waveOutUnprepareHeader(f.h, &c.header, kHeaderSize), MMSYSERR_NOERROR);
+
+  EXPECT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);  // nothing queued: nothing comes back
+  EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_NOERROR);
+  EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(f.device.waveOutReset(f.h), MMSYSERR_INVALHANDLE);
+  EXPECT_EQ(f.device.waveOutWrite(f.h, &a.header, kHeaderSize), MMSYSERR_INVALHANDLE);
+  f.log.WaitFor([] { return false; }, 100);
+  EXPECT_EQ(f.log.notes, (std::vector<Note>{Opened(), Done(&a.header), Done(&b.header), Done(&c.header), Closed()}));
+  for (HWAVEOUT d : f.log.devices)
+    EXPECT_EQ(d, f.h);
+}
+
+// Three seconds of noise streamed through two refilled headers, then a looped
+// header behind them until a reset: the sink's monitor must hold exactly that.
+TEST(PulseWaveOut, PlaysStreamAndLoopBitExact)
+{
+  ASSERT_TRUE(TestServer());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start());
+
+  PulseFixture f;
+  f.Open();
+  Buffer loop(4410, WHDR_BEGINLOOP | WHDR_ENDLOOP, kEndlessLoops);  // 100 ms
+  loop.Fill(Noise(77).Frames(4410));
+  Streamer streamer(f.device, f.log, 22050, 6, 1234);
+  const std::int64_t before_write = SteadyNs();
+  streamer.Start(f.h, &loop);
+  ASSERT_TRUE(f.log.WaitFor([&] { return streamer.AllBlocksDone(); }, 6000));
+  const std::int64_t first = f.device.FirstHandOverNs();
+  f.log.WaitFor([] { return false; }, 450);  // the loop plays four passes or so
+
+  const std::int64_t t0 = SteadyNs();
+  ASSERT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);
+  const std::int64_t reset_ns = SteadyNs() - t0;
+  ASSERT_EQ(f.device.waveOutClose(f.h), MMSYSERR_NOERROR);
+  f.log.WaitFor([] { return false; }, 300);  // the tail reaches the recorder
+  const std::vector<std::int16_t> recording = recorder.Stop();
+
+  std::vector<Note> expected_notes{Opened()};
+  for (int i = 0; i < 6; ++i)
+    expected_notes.push_back(Done(i % 2 ? streamer.B() : streamer.A()));
+  expected_notes.push_back(Done(&loop.header));
+  expected_notes.push_back(Closed());
+  EXPECT_EQ(f.log.notes, expected_notes);
+
+  const std::vector<std::int16_t>& streamed = streamer.Expected();
+  const auto at = Align(recording, streamed);
+  ASSERT_TRUE(at) << "recording of " << recording.size() / 2 << " frames";
+  EXPECT_EQ(MatchingFrames(recording, *at, streamed), streamed.size() / 2) << "streamed part differs";
+
+  // Then the loop, pass after pass, cut off by the reset, then silence.
+  std::size_t pos = *at + streamed.size() / 2;
+  int passes = 0;
+  std::size_t part = 0;
+  while ((part = MatchingFrames(recording, pos, loop.samples)) == 4410) {
+    ++passes;
+    pos += 4410;
+  }
+  pos += part;
+  EXPECT_GE(passes, 2);
+  std::size_t noise_after = 0;
+  for (std::size_t i = 2 * pos; i < recording.size(); ++i)
+    noise_after += recording[i] != 0;
+  EXPECT_EQ(noise_after, 0u) << "after " << passes << " passes and " << part << " frames";
+
+  EXPECT_GT(first, before_write);
+  EXPECT_LT(reset_ns, 50'000'000);
+  std::printf("[ measured ] write to first hand-over %.2f ms, reset %.2f ms, loop passes recorded %d\n",
+              Ms(first - before_write), Ms(reset_ns), passes);
+}
+
+TEST(PulseWaveOut, ResetStopsAtOnceAndTheNextWriteRestarts)
+{
+  PulseFixture f;
+  f.Open();
+  Buffer a(88200), b(88200), c(4410);  // 2 s, 2 s, 0.1 s
+  for (Buffer* buf : {&a, &b, &c})
+    ASSERT_EQ(f.device.waveOutPrepareHeader(f.h, &buf->header, kHeaderSize), MMSYSERR_NOERROR);
+  f.device.waveOutWrite(f.h, &a.header, kHeaderSize);
+  f.device.waveOutWrite(f.h, &b.header, kHeaderSize);
+  f.log.WaitFor([] { return false; }, 300);
+
+  const std::int64_t t0 = SteadyNs();
+  ASSERT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);
+  const std::int64_t reset_ns = SteadyNs() - t0;
+  EXPECT_LT(reset_ns, 50'000'000);
+  f.log.Deliver();
+  EXPECT_EQ(f.log.notes, (std::vector<Note>{Opened(), Done(&a.header), Done(&b.header)}));
+
+  const std::int64_t write_ns = SteadyNs();
+  ASSERT_EQ(f.device.waveOutWrite(f.h, &c.header, kHeaderSize), MMSYSERR_NOERROR);
+  ASSERT_TRUE(f.log.WaitFor([&] { return f.log.Count(MM_WOM_DONE) == 3; }, 2000));
+  const std::int64_t restart_ns = f.device.FirstHandOverNs() - write_ns;
+  EXPECT_GT(restart_ns, 0);
+  EXPECT_LT(restart_ns, 100'000'000);
+  EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_NOERROR);
+  std::printf("[ measured ] reset while playing %.2f ms, write after reset to first hand-over %.2f ms\n",
+              Ms(reset_ns), Ms(restart_ns));
+}
+
+// A server of its own, killed mid-play: one WOM_FAILED, no spinning, and
+// reset and close still do their work.
+TEST(PulseWaveOut, KilledServerFailsOnceAndStillResetsAndCloses)
+{
+  PrivateServer server;
+  ASSERT_TRUE(server.Start());
+  PulseFixture f;
+  f.Open(false);
+  Buffer loop(4410, WHDR_BEGINLOOP | WHDR_ENDLOOP, kEndlessLoops), after(4410), late(4410);
+  loop.Fill(Noise(3).Frames(4410));
+  for (Buffer* buf : {&loop, &after, &late})
+    ASSERT_EQ(f.device.waveOutPrepareHeader(f.h, &buf->header, kHeaderSize), MMSYSERR_NOERROR);
+  f.device.waveOutWrite(f.h, &loop.header, kHeaderSize);
+  f.device.waveOutWrite(f.h, &after.header, kHeaderSize);
+  f.log.WaitFor([] { return false; }, 300);
+
+  server.Kill();
+  ASSERT_TRUE(f.log.WaitFor([&] { return f.log.Count(WOM_FAILED) > 0; }, 3000));
+  const double cpu0 = CpuSeconds();
+  f.log.WaitFor([] { return false; }, 300);
+  const double cpu_ms = (CpuSeconds() - cpu0) * 1000;
+  EXPECT_LT(cpu_ms, 60.0) << "the audio thread spins on the dead server";
+
+  EXPECT_EQ(f.device.waveOutWrite(f.h, &late.header, kHeaderSize), MMSYSERR_NODRIVER);
+  EXPECT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);
+  EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_NOERROR);
+  EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_INVALHANDLE);
+  f.log.Deliver();
+  EXPECT_EQ(f.log.notes, (std::vector<Note>{Opened(), FailedWith(MMSYSERR_NODRIVER), Done(&loop.header),
+                                            Done(&after.header), Closed()}));
+}
+
+}  // namespace
