@@ -13,16 +13,6 @@ std::string FormatHz(long double f)
   return text;
 }
 
-namespace {
-
-void DropTrailingZeros(std::string& digits)
-{
-  while (!digits.empty() && digits.back() == '0')
-    digits.pop_back();
-}
-
-}  // namespace
-
 std::string FormatGeneral4(double value, std::string_view decimal_separator)
 {
   if (std::isnan(value))
@@ -36,31 +26,27 @@ std::string FormatGeneral4(double value, std::string_view decimal_separator)
   // after rounding, so 9999.7 comes out as 1.000e+04.
   char text[32];
   std::snprintf(text, sizeof text, "%.3e", std::fabs(value));
-  const std::string digits{text[0], text[2], text[3], text[4]};
+  std::string digits{text[0], text[2], text[3], text[4]};
   const int exponent = std::atoi(text + 6);
+  const bool plain = exponent >= -4 && exponent <= 3;
+
+  // Place the separator among the digits: after the units digit, which for a
+  // plain value below 1 is one of the zeros put in front.
+  if (plain && exponent < 0)
+    digits.insert(0, static_cast<std::size_t>(-exponent), '0');
+  const std::size_t point = plain && exponent > 0 ? static_cast<std::size_t>(exponent) + 1 : 1;
+  std::string_view fraction(digits);
+  fraction.remove_prefix(point);
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.remove_suffix(1);
 
   std::string out = value < 0 ? "-" : "";
-  std::string whole;
-  std::string fraction;
-  if (exponent >= -4 && exponent <= 3) {
-    if (exponent >= 0) {
-      whole = digits.substr(0, exponent + 1);
-      fraction = digits.substr(exponent + 1);
-    } else {
-      whole = "0";
-      fraction = std::string(-exponent - 1, '0') + digits;
-    }
-  } else {
-    whole = digits.substr(0, 1);
-    fraction = digits.substr(1);
-  }
-  DropTrailingZeros(fraction);
-  out += whole;
+  out.append(digits, 0, point);
   if (!fraction.empty()) {
     out += decimal_separator;
     out += fraction;
   }
-  if (exponent < -4 || exponent > 3) {
+  if (!plain) {
     out += 'E';
     out += std::to_string(exponent);
   }
