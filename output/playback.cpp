@@ -17,6 +17,7 @@
 #include "platform/radiogroup.h"
 #include "platform/trackbar.h"
 #include "platform/waveout.h"
+#include "synth/numtext.h"
 
 namespace {
 
@@ -44,8 +45,15 @@ bool TfQuorvox::event(QEvent* e)
   if (w->device == 0 || w->device != hWave_out)
     return true;
   switch (w->message) {
-  case MM_WOM_OPEN: WomOpen(); break;
-  case MM_WOM_DONE: WomDone(w->header); break;
+  case MM_WOM_OPEN:
+    held_by_device = 0;
+    WomOpen();
+    break;
+  case MM_WOM_DONE:
+    if (held_by_device > 0)
+      --held_by_device;
+    WomDone(w->header);
+    break;
   case MM_WOM_CLOSE: WomClose(); break;
   case WOM_FAILED: WomFailed(w->error); break;
   default: break;
@@ -65,6 +73,7 @@ void TfQuorvox::StartOutput()
 {
   if (sweep_running)
     StopOutput();
+  ReleaseAbandonedDevice();
 
   if (GeneratorMemoryMissing()) {
     platform_.dialogs.ShowMessage(
@@ -107,10 +116,19 @@ void TfQuorvox::StopOutput()
 {
   if (!sweep_running)
     return;
+  ShutDevice();
+}
+
+void TfQuorvox::ShutDevice()
+{
   shutoff = true;
   platform_.waveOut.waveOutReset(hWave_out);
   sweep_running = false;
   closed = false;
+  // With nothing handed back no done notification will close the device
+  // (a refused write, or a stop before the open notification): close it here.
+  if (held_by_device == 0)
+    platform_.waveOut.waveOutClose(hWave_out);
   WaitForClose();
 }
 
@@ -120,9 +138,9 @@ void TfQuorvox::WaitForClose()
   // held back so that nothing restarts the output under our feet.
   QElapsedTimer waited;
   waited.start();
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  deadline.start(kStopWaitMs);
+  // A steady tick bounds each blocking wait, whatever nested loops consume.
+  QTimer tick;
+  tick.start(20);
   while (!closed) {
     if (waited.elapsed() >= kStopWaitMs) {
       AbandonDevice();
@@ -138,11 +156,28 @@ void TfQuorvox::WaitForClose()
 void TfQuorvox::AbandonDevice()
 {
   // The device kept its buffers: close it as far as it lets us and take the
-  // close path ourselves, so the window is idle and unlocked again.
+  // close path ourselves, so the window is idle and unlocked again. A device
+  // that refuses the close is tried again at the next start and at exit.
   const HWAVEOUT device = hWave_out;
-  platform_.waveOut.waveOutClose(device);
+  if (platform_.waveOut.waveOutClose(device) != MMSYSERR_NOERROR)
+    abandoned_out = device;
   if (!closed)
     WomClose();
+}
+
+void TfQuorvox::ReleaseAbandonedDevice()
+{
+  if (abandoned_out == 0)
+    return;
+  platform_.waveOut.waveOutReset(abandoned_out);
+  if (platform_.waveOut.waveOutClose(abandoned_out) == MMSYSERR_NOERROR)
+    abandoned_out = 0;
+}
+
+void TfQuorvox::WriteHeader(WAVEHDR* header)
+{
+  if (platform_.waveOut.waveOutWrite(hWave_out, header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR)
+    ++held_by_device;
 }
 
 void TfQuorvox::RestartIfRunning()
@@ -186,7 +221,7 @@ void TfQuorvox::WomOpen()
     h1.dwLoops = 0xFFFFFFFF;
     device.waveOutPrepareHeader(hWave_out, p_wave_hdr1, sizeof(WAVEHDR));
     device.waveOutPrepareHeader(hWave_out, p_wave_hdr2, sizeof(WAVEHDR));
-    device.waveOutWrite(hWave_out, p_wave_hdr1, sizeof(WAVEHDR));
+    WriteHeader(p_wave_hdr1);
   } else {
     buffers_played = 0;
     buffers_written = 0;
@@ -204,7 +239,7 @@ void TfQuorvox::WomDone(WAVEHDR* header)
     ++buffers_played;
     if (!shutoff) {
       if (buffers_played < buffers_written) {
-        lblFnow->setText(FormatHz(last_f));
+        lblFnow->setText(QString::fromStdString(FormatHz(last_f)));
         QueueChunk(header);
       } else {
         shutoff = true;
@@ -258,34 +293,28 @@ void TfQuorvox::WomFailed(MMRESULT code)
 {
   // The device died under us (server gone, device unplugged): end the run as
   // a stop would, then say what happened.
-  shutoff = true;
-  sweep_running = false;
-  closed = false;
-  platform_.waveOut.waveOutReset(hWave_out);
-  WaitForClose();
+  ShutDevice();
   platform_.dialogs.ShowMessage(QStringLiteral("The sound device stopped working, so playback has stopped.\r") +
                                 QString::fromUtf16(MMErrorMessage(static_cast<std::uint16_t>(code & 0xFFFF))));
 }
 
 bool TfQuorvox::ReadFrequencies(QString& refusal)
 {
-  // Placeholder until the shared edit reader lands.
-  bool ok1 = false, ok2 = false;
-  const int f1 = edtF1->text().trimmed().toInt(&ok1);
-  const int f2 = edtF2->text().trimmed().toInt(&ok2);
-  f_min = ok1 ? f1 : 150;
-  f_max = ok2 ? f2 : 300;
-  refusal.clear();
+  const FrequencyField f1 = ReadFrequencyField(edtF1->text().toStdString(), "F1", 150);
+  const FrequencyField f2 = ReadFrequencyField(edtF2->text().toStdString(), "F2", 300);
+  for (const FrequencyField* f : {&f1, &f2}) {
+    if (!f->ok()) {
+      refusal = QString::fromStdString(f->error);
+      return false;
+    }
+  }
+  f_min = f1.value;
+  f_max = f2.value;
   return true;
 }
 
 void TfQuorvox::ReleasePlan()
 {
-  delete[] chunk_freq;
+  platform_.memory.HeapFree(chunk_freq);
   chunk_freq = nullptr;
-}
-
-QString TfQuorvox::FormatHz(long double f) const
-{
-  return QString::asprintf("%.0Lf Hz", f);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/waveout.h"
+#include "synth/numtext.h"
 
 void TfQuorvox::QueueChunk(WAVEHDR* header)
 {
@@ -18,13 +19,13 @@ void TfQuorvox::QueueChunk(WAVEHDR* header)
     // A silent chunk marks the half-octave crossing; the phases wait.
     std::memset(buffer->data(), 0, header->dwBufferLength);
     current_octave = next_octave;
-    lblLastMarker->setText(QStringLiteral("Last at:\r") + FormatHz(fl));
+    lblLastMarker->setText(QStringLiteral("Last at:\r") + QString::fromStdString(FormatHz(fl)));
   } else {
     FillTone(left_sine_table, buffer, fl, left_angle, 0, frames);
     FillTone(right_sine_table, buffer, fr, right_angle, 0, frames);
   }
   last_f = fl;
-  platform_.waveOut.waveOutWrite(hWave_out, header, sizeof(WAVEHDR));
+  WriteHeader(header);
   ++buffers_written;
 
   switch (speed) {

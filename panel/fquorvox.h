@@ -8,6 +8,7 @@
 
 #include "platform/globalmem.h"
 #include "platform/wave.h"
+#include "synth/random.h"
 #include "synth/types.h"
 
 class QCheckBox;
@@ -150,11 +151,13 @@ private:
   void WomClose();
   void QueueChunk(WAVEHDR* header);
   void WomFailed(MMRESULT code);
+  void ShutDevice();    // reset, then wait (bounded) for the close
   void WaitForClose();
   void AbandonDevice();
+  void ReleaseAbandonedDevice();
+  void WriteHeader(WAVEHDR* header);  // counts what the device holds
   bool ReadFrequencies(QString& refusal);
   void ReleasePlan();
-  QString FormatHz(long double f) const;
 
   QuorvoxPlatform platform_;
 
@@ -191,6 +194,8 @@ private:
   std::int32_t next_octave = 0;
   bool do_markers = false;
   HWAVEOUT hWave_out = 0;
+  int held_by_device = 0;               // headers written and not yet handed back
+  HWAVEOUT abandoned_out = 0;           // a device that kept its buffers through a stop
   WAVEFORMATEX pcm{};
   bool sweep_running = false;
   bool shutoff = false;
@@ -208,4 +213,8 @@ private:
   long double right_amplitude = 0.0L;
   long double present_left_amplitude = 0.0L;
   long double present_right_amplitude = 0.0L;
+
+  // White noise draws from it; seeded once from the clock when the window is
+  // made. Tests (and a headless render) reseed it for repeatable noise.
+  RandomSource random_source;
 };

@@ -42,12 +42,14 @@ void TfQuorvox::FormCreate(QObject* /*Sender*/)
 void TfQuorvox::FormCloseQuery(QObject* /*Sender*/, bool& /*CanClose*/)
 {
   StopOutput();
+  ReleaseAbandonedDevice();
   shutoff = true;
 }
 
 void TfQuorvox::FormDestroy(QObject* /*Sender*/)
 {
   StopOutput();
+  ReleaseAbandonedDevice();
   ReleaseGenerator();
 }
 

@@ -73,6 +73,7 @@ public:
   QV_FIELD(right_amplitude)
   QV_FIELD(present_left_amplitude)
   QV_FIELD(present_right_amplitude)
+  QV_FIELD(random_source)
 #undef QV_FIELD
 
   void ValidateLeftTable() { f_.ValidateLeftTable(); }
@@ -85,6 +86,10 @@ public:
   void QueueChunk(WAVEHDR* header) { f_.QueueChunk(header); }
   void StopOutput() { f_.StopOutput(); }
   void RestartIfRunning() { f_.RestartIfRunning(); }
+  int PrepareProgramme() { return f_.PrepareProgramme(); }
+  int FillFastSweep(PBuffer b, int steps) { return f_.FillFastSweep(b, steps); }
+  int FillWhiteNoise(PBuffer b) { return f_.FillWhiteNoise(b); }
+  std::int32_t HalfOctaveIndex(long double f) { return f_.HalfOctaveIndex(f); }
 
 private:
   TfQuorvox& f_;

@@ -20,7 +20,7 @@ namespace {
 int StepsWanted()
 {
   const QByteArray v = qgetenv("QUORVOX_SOAK_STEPS");
-  return v.isEmpty() ? 4000 : v.toInt();
+  return v.isEmpty() ? 10000 : v.toInt();
 }
 
 QString RandomText(std::mt19937& rng)
@@ -38,6 +38,7 @@ struct Soak {
   std::size_t checked = 0;  // samples already range-checked
   int faults = 0;
   int keeps = 0;
+  int keepSteps = 0;  // steps until a hanging device recovers
 
   int Roll(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
@@ -83,15 +84,16 @@ struct Soak {
       case 2: d.RefuseOpen(0); d.RefuseWrites(0); break;
       case 3: d.RefuseWrites(MMSYSERR_NOMEM); break;
       case 4:
-        if (keeps < 3) {  // each one costs a bounded stop of about 2 s
+        if (keeps < 3) {  // each stop it catches costs the full bounded wait
           ++keeps;
+          keepSteps = 8;
           d.KeepBuffers(true);
         }
         break;
       }
       break;
     }
-    if (d.counts().opens && Roll(50) == 0)
+    if (keepSteps > 0 && --keepSteps == 0)
       d.KeepBuffers(false);
   }
 

@@ -1,0 +1,29 @@
+// Number texts of the panel: frequency labels, the chirp offset, and reading
+// the F1 and F2 fields. Exact halves round to the even neighbour throughout,
+// the rule the generator uses for every rounding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "%.0f Hz": whole hertz, halves to even (954.5 gives "954 Hz", 955.5 "956 Hz").
+std::string FormatHz(long double f);
+
+// General format with at most 4 significant digits: plain decimals without
+// trailing zeros when the value is 0 or its magnitude, rounded to 4 digits,
+// lies in [0.0001, 10000); otherwise one digit, the further digits after the
+// separator, "E" and the exponent without plus sign or leading zeros
+// (12340 gives "1.234E4"). Halves of the fourth digit go to even (12345 gives
+// "1.234E4", 12355 "1.236E4"). Infinities and NaN give "INF", "-INF", "NAN".
+std::string FormatGeneral4(double value, std::string_view decimal_separator);
+
+// An F1 or F2 field read as the start reads it: a signed whole number with
+// leading blanks allowed, else `fallback`. Numbers of 0 or below, or beyond
+// 32 bits, cannot be played and give `error` instead, naming the field.
+struct FrequencyField {
+  std::int32_t value = 0;
+  std::string error;  // empty when value holds
+  bool ok() const { return error.empty(); }
+};
+FrequencyField ReadFrequencyField(std::string_view text, std::string_view field_name, std::int32_t fallback);
