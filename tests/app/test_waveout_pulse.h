@@ -25,6 +25,32 @@
 
 namespace wavetest {
 
+// Sets (or with a null value unsets) one environment variable for a scope.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const QByteArray* value) : name_(name)
+  {
+    if (qEnvironmentVariableIsSet(name))
+      old_ = qgetenv(name);
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
+  }
+  ~ScopedEnv()
+  {
+    if (old_)
+      qputenv(name_, *old_);
+    else
+      qunsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::optional<QByteArray> old_;
+};
+
+
 // Whether the harness's server is up; when not, the failure says why.
 inline testing::AssertionResult TestServer()
 {

@@ -41,31 +41,6 @@ double CpuSeconds()
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// Sets (or with a null value unsets) one environment variable for a scope.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const QByteArray* value) : name_(name)
-  {
-    if (qEnvironmentVariableIsSet(name))
-      old_ = qgetenv(name);
-    if (value)
-      qputenv(name, *value);
-    else
-      qunsetenv(name);
-  }
-  ~ScopedEnv()
-  {
-    if (old_)
-      qputenv(name_, *old_);
-    else
-      qunsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<QByteArray> old_;
-};
-
 TEST(RtAudioWaveOut, RefusesOtherFormatsAndDevicesBeforeAskingTheSystem)
 {
   const WAVEFORMATEX pcm = Pcm();

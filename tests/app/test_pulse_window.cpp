@@ -1,0 +1,167 @@
+// The window on the real device: what reaches the test server's sink equals,
+// sample for sample, what the simulated device records for the same
+// settings; stops are bounded, a dying server ends the run cleanly, and no
+// sound system at all is told in words.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "platform/waveout_rtaudio.h"
+#include "tests/app/playback_support.h"
+#include "tests/app/test_waveout_pulse.h"
+
+namespace {
+
+using wavetest::MonitorRecorder;
+
+// The window's settings for one comparison.
+struct Settings {
+  int range = kSpeech;
+  int speed = kSlow;
+  bool markers = false;
+  std::uint64_t seed = 0;
+};
+
+void Apply(TfQuorvox& f, TfQuorvoxProbe g, const Settings& s)
+{
+  f.gbFrequencyRange->SetItemIndex(s.range);
+  f.grpSweepSpeed->SetItemIndex(s.speed);
+  f.chkOctaveMarker->setChecked(s.markers);
+  g.random_source().Seed(s.seed);
+}
+
+// What the simulated device records: a whole run (a loop's one pass).
+std::vector<std::int16_t> Simulated(const Settings& s)
+{
+  WindowFixture w;
+  TfQuorvox& f = OpenSettled(w);
+  Apply(f, w.Probe(), s);
+  f.btnStartClick(&f);
+  EXPECT_TRUE(RunUntil([&] { return w.device.PlayedFrames() >= 180u * kChunkFrames || w.device.Queued() == 1; }));
+  f.btnStartClick(&f);
+  return w.device.Played();
+}
+
+// A real window on the test server's default sink, plays `seconds` of wall
+// time, stops, and returns the recording of the sink's monitor.
+std::vector<std::int16_t> Recorded(const Settings& s, double seconds, qint64* stopMs = nullptr)
+{
+  GlobalMemory memory;
+  RecordingDialogs dialogs;
+  RtAudioWaveOut device;
+  TfQuorvox f(QuorvoxPlatform{memory, dialogs, device});
+  f.TimerTimer(&f);
+  Apply(f, TfQuorvoxProbe(f), s);
+  MonitorRecorder recorder;
+  EXPECT_TRUE(recorder.Start());
+  f.btnStartClick(&f);
+  EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(QLatin1Char(' ')).toStdString();
+  QElapsedTimer t;
+  t.start();
+  RunUntil([] { return false; }, static_cast<int>(seconds * 1000));
+  t.restart();
+  f.btnStartClick(&f);
+  if (stopMs)
+    *stopMs = t.elapsed();
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  RunUntil([] { return false; }, 200);  // the sink's last frames reach the monitor
+  return recorder.Stop();
+}
+
+std::size_t FirstSound(const std::vector<std::int16_t>& s)
+{
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == 0)
+    ++i;
+  return i / 2;
+}
+
+// Frames from the first sound on that the recording holds unchanged.
+std::size_t SameFrames(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& expected)
+{
+  const std::size_t r = FirstSound(recorded);
+  const std::size_t e = FirstSound(expected);
+  std::size_t n = 0;
+  while (2 * (r + n) + 1 < recorded.size() && 2 * (e + n) + 1 < expected.size() &&
+         recorded[2 * (r + n)] == expected[2 * (e + n)] && recorded[2 * (r + n) + 1] == expected[2 * (e + n) + 1])
+    ++n;
+  return n;
+}
+
+TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated)
+{
+  ASSERT_TRUE(wavetest::TestServer());
+  const Settings s{kWide, kSlow, true, 0};
+  const auto expected = Simulated(s);
+  ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
+  qint64 stopMs = 0;
+  const auto recorded = Recorded(s, 3.5, &stopMs);
+  // Three seconds: twelve chunks, a marker gap among them.
+  EXPECT_GE(SameFrames(recorded, expected), 3u * 44100);
+  EXPECT_LT(stopMs, 2500);
+}
+
+TEST(PulseWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated)
+{
+  ASSERT_TRUE(wavetest::TestServer());
+  const Settings s{kSpeech, kWhite, false, 20261215};
+  const auto pass = Simulated(s);
+  ASSERT_EQ(pass.size(), 57330u * 2);
+  std::vector<std::int16_t> loop;
+  for (int i = 0; i < 3; ++i)
+    loop.insert(loop.end(), pass.begin(), pass.end());
+  const auto recorded = Recorded(s, 3.0);
+  EXPECT_GE(SameFrames(recorded, loop), 2u * 57330);  // at least two passes of the loop
+}
+
+TEST(PulseWindow, KilledServerEndsTheRunCleanly)
+{
+  wavetest::PrivateServer server;
+  ASSERT_TRUE(server.Start());
+  GlobalMemory memory;
+  RecordingDialogs dialogs;
+  RtAudioWaveOut device;
+  TfQuorvox f(QuorvoxPlatform{memory, dialogs, device});
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  RunUntil([] { return false; }, 300);
+  server.Kill();
+  ASSERT_TRUE(RunUntil([&] { return !dialogs.messages.isEmpty(); }, 10000));
+  EXPECT_TRUE(dialogs.messages.front().startsWith(QLatin1String("The sound device stopped working")));
+  TfQuorvoxProbe g(f);
+  EXPECT_FALSE(g.sweep_running());
+  EXPECT_EQ(g.hWave_out(), 0);
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  EXPECT_TRUE(f.edtF1->isEnabled());
+}
+
+TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)
+{
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString empty = dir.filePath(QStringLiteral("alsa.conf"));
+  QFile conf(empty);
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+  conf.close();
+  const QByteArray nowhere = "unix:" + dir.filePath(QStringLiteral("no-server")).toLocal8Bit();
+  const QByteArray alsa = empty.toLocal8Bit();
+  wavetest::ScopedEnv pulse("PULSE_SERVER", &nowhere);
+  wavetest::ScopedEnv cards("ALSA_CONFIG_PATH", &alsa);
+
+  GlobalMemory memory;
+  RecordingDialogs dialogs;
+  RtAudioWaveOut device;
+  TfQuorvox f(QuorvoxPlatform{memory, dialogs, device});
+  f.btnStartClick(&f);
+  EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+}
+
+}  // namespace
