@@ -66,5 +66,6 @@ int main(int argc, char* argv[])
   RtAudioWaveOut device;
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});
   fQuorvox.show();
+  fQuorvox.activateWindow();  // without a window manager nothing else gives it the keyboard
   return app.exec();
 }
