@@ -16,8 +16,11 @@ Xvfb :55 -screen 0 640x480x24 >/dev/null 2>&1 &
 xv=$!
 q=
 cleanup() {
-  [ -n "$q" ] && kill "$q" 2>/dev/null && wait "$q" 2>/dev/null
-  kill "$xv" "$pa" 2>/dev/null; wait "$xv" "$pa" 2>/dev/null; rm -rf "$d"
+  set +e
+  [ -n "$q" ] && kill "$q" 2>/dev/null
+  kill "$xv" "$pa" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$d"
 }
 trap cleanup EXIT
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
