@@ -137,10 +137,11 @@ TEST(Nudge, NothingHeardInOtherSpeeds)
     Press(f, kPageUp);
     EXPECT_EQ(g.direction(), directions::up);  // taken, but only the manual speed acts on it
     PlayOne(w);
-    if (item == kNoSweep)
+    if (item == kNoSweep) {
       EXPECT_EQ(g.fl(), before);
-    else
+    } else {
       EXPECT_GT(g.fl(), before);  // the plan's next entry, not a nudge
+    }
     EXPECT_EQ(g.direction(), directions::up);
     f.btnStartClick(&f);
   }
