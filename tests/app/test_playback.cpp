@@ -68,8 +68,9 @@ TEST(Playback, HalfOctaveMarkers)
     EXPECT_EQ(w.device.PlayedFrames(), 180u * kChunkFrames);
     const std::vector<int> silent = SilentChunks(w.device);
     EXPECT_EQ(silent.size(), c.count);
-    if (!c.silent.empty())
+    if (!c.silent.empty()) {
       EXPECT_EQ(silent, c.silent);
+    }
     if (c.mode == kLinear) {
       ASSERT_FALSE(silent.empty());
       EXPECT_EQ(silent.front(), 2);
