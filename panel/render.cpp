@@ -197,6 +197,10 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
       break;
     const std::int64_t due = clock.UntilNextDue();
     const std::size_t played = device.Play(due < 0 ? SIZE_MAX : static_cast<std::size_t>(due));
+    if (device.Failed()) {
+      dialogs.SetMuted(true);  // the file's error says it better than the window would
+      break;
+    }
     clock.AdvanceTo(static_cast<std::int64_t>(device.PlayedFrames()));
     progress.Show(device.PlayedFrames());
     idle = played ? 0 : idle + 1;
@@ -207,8 +211,9 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
       return kExitFailed;
     }
   }
-  // A write failure is told once, as the file's error, not as the window's.
-  dialogs.SetMuted(device.Failed());
+  // The window hears of a failed device first and stops as it would; then
+  // closing it stops whatever still plays.
+  QCoreApplication::sendPostedEvents();
   bool can_close = true;
   window.FormCloseQuery(&window, can_close);
   QCoreApplication::sendPostedEvents();
