@@ -21,6 +21,20 @@
 #include "platform/globalmem.h"
 #include "platform/waveout_rtaudio.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// RtAudio 5.2 leaks a PulseAudio reply each time it lists the server's
+// devices; the sanitizer build lets that one off.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libpulse.so\n";
+}
+// Quietly: the listing's stderr stays empty.
+extern "C" const char* __lsan_default_options()
+{
+  return "print_suppressions=0";
+}
+#endif
+
 namespace {
 
 // True when an X server answers on a local display like ":0" or ":1.0".

@@ -177,15 +177,17 @@ TEST(Render, PinkNoiseSaysSoOnOneLineAndGoesOn)
 TEST(Render, LengthAndHeader)
 {
   struct Case {
+    const char* speed;
     const char* seconds;
     std::uint32_t frames;  // round(S x 44100)
   };
-  const Case cases[] = {{"0.25", 11025}, {"1.00001", 44100}, {"0.0000114", 1}, {"3.3", 145530}, {"7", 308700}};
+  const Case cases[] = {{"no-sweep", "0.25", 11025}, {"no-sweep", "1.00001", 44100}, {"no-sweep", "0.0000114", 1},
+                        {"no-sweep", "3.3", 145530}, {"fast-stepped", "7", 308700}, {"slow", "10.1", 445410}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.seconds);
+    SCOPED_TRACE(std::string(c.speed) + " " + c.seconds);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(RenderHere({"--render", path.toStdString(), "--speed", "no-sweep", "--seconds", c.seconds}).code,
+    ASSERT_EQ(RenderHere({"--render", path.toStdString(), "--speed", c.speed, "--seconds", c.seconds}).code,
               kExitDone);
 
     // The canonical 44-byte header, field by field, little-endian.
