@@ -63,12 +63,14 @@ struct Run {
   QStringList ErrLines() const { return QString::fromUtf8(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-// The environment of a machine with no display and no sound.
+// The environment of a machine with no display and no sound server (named,
+// so that no client starts one of its own).
 inline QProcessEnvironment Headless()
 {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PULSE_SERVER"})
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     env.remove(QLatin1String(name));
+  env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/quorvox-test-no-server"));
   return env;
 }
 
