@@ -110,6 +110,9 @@ public:
   void btnStartKeyDown(QObject* Sender, std::uint16_t& Key, Qt::KeyboardModifiers Shift);
   void btnExitClick(QObject* Sender);
 
+  // Restarts the white noise's random sequence: the same seed, the same noise.
+  void SeedNoise(std::uint64_t seed) { random_source.Seed(seed); }
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;

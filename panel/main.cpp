@@ -1,7 +1,10 @@
-// Program entry: checks for a display, names the application, creates the
-// main window and runs the message loop.
+// Program entry: reads the command line, then either opens the window (after
+// checking for a display) and runs the message loop, or renders to a file
+// with no display at all, or lists the output devices.
 #include <QApplication>
 
+#include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +12,28 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
+#include "panel/cli.h"
 #include "panel/fquorvox.h"
+#include "panel/render.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
 #include "platform/waveout_rtaudio.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// RtAudio 5.2 leaks a PulseAudio reply each time it lists the server's
+// devices; the sanitizer build lets that one off.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:libpulse.so\n";
+}
+// Quietly: the listing's stderr stays empty.
+extern "C" const char* __lsan_default_options()
+{
+  return "print_suppressions=0";
+}
+#endif
 
 namespace {
 
@@ -48,22 +68,105 @@ bool DisplayAvailable()
   return display && *display && LocalXServerAnswers(display);
 }
 
+void Say(const std::string& line)
+{
+  std::fprintf(stderr, "quorvox: %s\n", line.c_str());
+}
+
+// The sound libraries write their probing notes ("cannot find card '0'",
+// a refused server connection) straight to stderr; a listing stays clean.
+std::vector<OutputDevice> ProbeOutputDevices()
+{
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0)
+    ::dup2(null, STDERR_FILENO);
+  std::vector<OutputDevice> devices = RtAudioWaveOut::OutputDevices();
+  std::fflush(stderr);
+  if (saved >= 0 && null >= 0)
+    ::dup2(saved, STDERR_FILENO);
+  if (null >= 0)
+    ::close(null);
+  if (saved >= 0)
+    ::close(saved);
+  return devices;
+}
+
+std::vector<DeviceEntry> OutputDeviceEntries()
+{
+  std::vector<DeviceEntry> entries;
+  for (const OutputDevice& d : ProbeOutputDevices())
+    entries.push_back({d.index, d.name.toStdString()});
+  return entries;
+}
+
+int ListDevices()
+{
+  const std::vector<OutputDevice> devices = ProbeOutputDevices();
+  if (devices.empty())
+    Say("no output devices found");
+  for (const OutputDevice& d : devices)
+    std::printf("%u\t%s%s\n", d.index, d.name.toUtf8().constData(), d.is_default ? "\t(default)" : "");
+  return kExitDone;
+}
+
+// A render prints only its own lines: Qt's notes about a missing runtime
+// directory or fonts mean nothing to someone writing a file.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+  if (type == QtFatalMsg)
+    std::fprintf(stderr, "quorvox: %s\n", message.toLocal8Bit().constData());
+}
+
+int RenderFile(const RenderSettings& settings, char* program)
+{
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietQt);
+  // Past a file size limit, a failed write and its reason instead of a kill.
+  std::signal(SIGXFSZ, SIG_IGN);
+  int qt_argc = 1;
+  char* qt_argv[] = {program, nullptr};
+  QApplication app(qt_argc, qt_argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvox"));
+  RenderOutput output{Say, nullptr};
+  if (!settings.quiet && settings.frames > static_cast<std::uint64_t>(kSampleRate) && ::isatty(STDERR_FILENO))
+    output.progress = stderr;
+  return Render(settings, output);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+  const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.action) {
+  case Action::refuse: Say(command.error); return kExitBadInput;
+  case Action::help: std::fputs(HelpText().c_str(), stdout); return kExitDone;
+  case Action::list_devices: return ListDevices();
+  case Action::render: return RenderFile(command.render, argv[0]);
+  case Action::window: break;
+  }
+
+  if (!command.device.empty() && !MatchDevice(OutputDeviceEntries(), command.device)) {
+    Say("--device " + command.device + " names no output device; quorvox --list-devices lists them");
+    return kExitBadInput;
+  }
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
                  "quorvox: no display to open the window on; start it from a desktop session, "
                  "or under a virtual one with: xvfb-run ./run\n");
     return 1;
   }
-  QApplication app(argc, argv);
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvox"));
 
   GlobalMemory memory;
   QtDialogs dialogs;
   RtAudioWaveOut device;
+  if (!command.device.empty())
+    device.ChooseDevice(QString::fromStdString(command.device));
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});
   fQuorvox.show();
   fQuorvox.activateWindow();  // without a window manager nothing else gives it the keyboard

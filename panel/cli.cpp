@@ -1,0 +1,416 @@
+#include "panel/cli.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string_view>
+
+namespace {
+
+// The longest file a WAV header can describe: 2^32 - 1 bytes less the
+// 36 the RIFF size counts besides the samples, 4 bytes a frame.
+constexpr double kMaxSeconds = 24347;
+constexpr double kSlowSweepSeconds = 45;
+
+struct Choice {
+  const char* name;
+  int index;
+};
+
+constexpr Choice kRanges[] = {{"wide", kRangeWide}, {"hf", kRangeHF}, {"speech", kRangeSpeech}, {"lf", kRangeLF}};
+constexpr Choice kModes[] = {{"log", kModeLog}, {"linear", kModeLinear}};
+constexpr Choice kSpeeds[] = {{"fast-smooth", kSpeedFastSmooth}, {"fast-stepped", kSpeedFastStepped},
+                              {"slow", kSpeedSlow},              {"manual", kSpeedManual},
+                              {"white", kSpeedWhite},            {"pink", kSpeedPink},
+                              {"no-sweep", kSpeedNoSweep}};
+constexpr Choice kChannels[] = {
+    {"in-phase", kChannelsInPhase}, {"reverse", kChannelsReverse}, {"independent", kChannelsIndependent}};
+
+template <std::size_t N>
+std::string Alternatives(const Choice (&choices)[N])
+{
+  std::string s;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0)
+      s += i + 1 == N ? " or " : ", ";
+    s += choices[i].name;
+  }
+  return s;
+}
+
+template <std::size_t N>
+std::optional<int> Pick(const Choice (&choices)[N], std::string_view value)
+{
+  for (const Choice& c : choices)
+    if (value == c.name)
+      return c.index;
+  return std::nullopt;
+}
+
+template <std::size_t N>
+std::string NameOf(const Choice (&choices)[N], int index)
+{
+  for (const Choice& c : choices)
+    if (c.index == index)
+      return c.name;
+  return std::string();
+}
+
+std::optional<int> WholeNumber(std::string_view text, int lo, int hi)
+{
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || text.front() == '-' || ec != std::errc() || end != text.data() + text.size() || v < lo ||
+      v > hi)
+    return std::nullopt;
+  return v;
+}
+
+// Each option: its name, whether a value follows, and what it takes.
+struct Option {
+  const char* name;
+  bool has_value;
+  bool render_only;
+};
+
+constexpr Option kOptions[] = {
+    {"help", false, false},         {"list-devices", false, false}, {"device", true, false},
+    {"render", true, false},        {"range", true, true},          {"f1", true, true},
+    {"f2", true, true},             {"mode", true, true},           {"speed", true, true},
+    {"markers", false, true},       {"left-level", true, true},     {"right-level", true, true},
+    {"level", true, true},          {"db-steps", true, true},       {"left-off", false, true},
+    {"right-off", false, true},     {"channels", true, true},       {"manual-left", true, true},
+    {"manual-right", true, true},   {"unlock", false, true},        {"chirp", true, true},
+    {"seconds", true, true},        {"seed", true, true},           {"quiet", false, true},
+};
+
+const Option* FindOption(std::string_view name)
+{
+  for (const Option& o : kOptions)
+    if (name == o.name)
+      return &o;
+  return nullptr;
+}
+
+std::string Quoted(std::string_view s)
+{
+  std::string q;
+  q.reserve(s.size() + 2);
+  q.push_back('"');
+  q.append(s);
+  q.push_back('"');
+  return q;
+}
+
+class Reader {
+public:
+  // Fills `given` from the arguments; false with `error` set on a bad one.
+  bool Split(const std::vector<std::string>& args)
+  {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      std::string_view arg = args[i];
+      if (arg.size() < 3 || arg.substr(0, 2) != "--")
+        return Refuse("unexpected argument " + Quoted(arg) + "; quorvox --help lists the options");
+      std::string_view name = arg.substr(2);
+      std::optional<std::string> value;
+      if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
+        value = std::string(name.substr(eq + 1));
+        name = name.substr(0, eq);
+      }
+      const Option* option = FindOption(name);
+      if (!option)
+        return Refuse("unknown option --" + std::string(name) + "; quorvox --help lists the options");
+      if (option->has_value && !value) {
+        if (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0)
+          return Refuse("--" + std::string(name) + " needs a value: " + Takes(name));
+        value = args[++i];
+      }
+      if (!option->has_value && value)
+        return Refuse("--" + std::string(name) + " takes no value");
+      if (given.count(option->name))
+        return Refuse("--" + std::string(name) + " is given twice");
+      given[option->name] = value.value_or(std::string());
+    }
+    return true;
+  }
+
+  static std::string Takes(std::string_view name)
+  {
+    if (name == "render")
+      return "the name of the WAV file to write";
+    if (name == "device")
+      return "an output device's name or index (quorvox --list-devices lists them)";
+    if (name == "range")
+      return Alternatives(kRanges);
+    if (name == "f1" || name == "f2")
+      return "a frequency in hertz, as typed into the window's edit";
+    if (name == "mode")
+      return Alternatives(kModes);
+    if (name == "speed")
+      return Alternatives(kSpeeds);
+    if (name == "channels")
+      return Alternatives(kChannels);
+    if (name == "left-level" || name == "right-level" || name == "level")
+      return "a whole number of steps from 0 to 26";
+    if (name == "db-steps")
+      return "a whole number of steps per 20 dB from 1 to 30";
+    if (name == "manual-left" || name == "manual-right")
+      return "a whole trackbar position from 1 to 180";
+    if (name == "chirp")
+      return "a rate in hertz per second, such as 0.5 or -2";
+    if (name == "seconds")
+      return "a length in seconds from 0.0000114 (one frame) to 24347";
+    if (name == "seed")
+      return "a whole number from 0 to 18446744073709551615";
+    return "nothing";
+  }
+
+  bool Has(const char* name) const { return given.count(name) > 0; }
+  const std::string& Value(const char* name) const { return given.at(name); }
+
+  bool Refuse(std::string message)
+  {
+    error = std::move(message);
+    return false;
+  }
+  bool Bad(const char* name)
+  {
+    return Refuse(std::string("--") + name + " takes " + Takes(name) + ", not " + Quoted(Value(name)));
+  }
+
+  template <std::size_t N>
+  bool ReadChoice(const char* name, const Choice (&choices)[N], int& out)
+  {
+    if (!Has(name))
+      return true;
+    const std::optional<int> v = Pick(choices, Value(name));
+    if (!v)
+      return Bad(name);
+    out = *v;
+    return true;
+  }
+
+  bool ReadWhole(const char* name, int lo, int hi, std::optional<int>& out)
+  {
+    if (!Has(name))
+      return true;
+    out = WholeNumber(Value(name), lo, hi);
+    return out ? true : Bad(name);
+  }
+
+  std::map<std::string, std::string> given;
+  std::string error;
+};
+
+bool ReadRender(Reader& r, RenderSettings& s)
+{
+  s.path = r.Value("render");
+  if (s.path.empty())
+    return r.Refuse("--render needs a value: " + Reader::Takes("render"));
+  if (!r.ReadChoice("channels", kChannels, s.channels) || !r.ReadChoice("range", kRanges, s.range) ||
+      !r.ReadChoice("mode", kModes, s.mode) || !r.ReadChoice("speed", kSpeeds, s.speed))
+    return false;
+  if (r.Has("f1"))
+    s.f1 = r.Value("f1");
+  if (r.Has("f2"))
+    s.f2 = r.Value("f2");
+  s.markers = r.Has("markers");
+  s.left_off = r.Has("left-off");
+  s.right_off = r.Has("right-off");
+  s.unlock = r.Has("unlock");
+  s.quiet = r.Has("quiet");
+
+  std::optional<int> level;
+  if (!r.ReadWhole("db-steps", 1, 30, s.db_steps) || !r.ReadWhole("level", 0, 26, level) ||
+      !r.ReadWhole("left-level", 0, 26, s.left_level) || !r.ReadWhole("right-level", 0, 26, s.right_level) ||
+      !r.ReadWhole("manual-left", 1, 180, s.manual_left) || !r.ReadWhole("manual-right", 1, 180, s.manual_right))
+    return false;
+
+  if (r.Has("chirp")) {
+    // As the chirp rate's edit reads it: a finite decimal, a '+' allowed.
+    std::string_view t = r.Value("chirp");
+    if (!t.empty() && t.front() == '+')
+      t.remove_prefix(1);
+    long double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || t.front() == '+' || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
+      return r.Bad("chirp");
+    s.chirp = v;
+  }
+  if (r.Has("seed")) {
+    const std::string& t = r.Value("seed");
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+      return r.Bad("seed");
+    s.seed = v;
+  }
+
+  // Controls the chosen speed leaves disabled cannot be set in the window.
+  const auto needs_speed = [&](const char* option, int speed, const char* speed_name) {
+    if (!r.Has(option) || s.speed == speed)
+      return true;
+    return r.Refuse(std::string("--") + option + " applies only to --speed " + speed_name +
+                    ", whose controls it sets");
+  };
+  if (!needs_speed("markers", kSpeedSlow, "slow") || !needs_speed("unlock", kSpeedManual, "manual") ||
+      !needs_speed("manual-left", kSpeedManual, "manual") || !needs_speed("manual-right", kSpeedManual, "manual"))
+    return false;
+
+  // --level sets both; the window moves the two levels together unless the
+  // channels are independent, and the two frequencies while they are locked.
+  for (auto [side, value] : {std::pair{"left-level", &s.left_level}, std::pair{"right-level", &s.right_level}}) {
+    if (level && *value && **value != *level)
+      return r.Refuse("--level " + std::to_string(*level) + " and --" + side + " " + std::to_string(**value) +
+                      " disagree: --level sets both levels");
+    if (level)
+      *value = level;
+  }
+  if (s.channels != kChannelsIndependent && s.left_level && s.right_level && *s.left_level != *s.right_level)
+    return r.Refuse("the levels differ (left " + std::to_string(*s.left_level) + ", right " +
+                    std::to_string(*s.right_level) + ") but --channels " +
+                    NameOf(kChannels, s.channels) +
+                    " moves them together; add --channels independent or give one level");
+  if (!s.unlock && s.manual_left && s.manual_right && *s.manual_left != *s.manual_right)
+    return r.Refuse("the manual positions differ (left " + std::to_string(*s.manual_left) + ", right " +
+                    std::to_string(*s.manual_right) +
+                    ") but the locked frequencies move together; add --unlock or give one position");
+
+  if (r.Has("seconds")) {
+    const std::string& t = r.Value("seconds");
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v > kMaxSeconds ||
+        std::nearbyint(v * 44100.0) < 1)
+      return r.Bad("seconds");
+    if (s.speed == kSpeedSlow && v > kSlowSweepSeconds)
+      return r.Refuse("--seconds " + t + " is longer than a slow sweep, which ends by itself after 45 s");
+    s.frames = static_cast<std::uint64_t>(std::nearbyint(v * 44100.0));  // ties to even
+  } else if (s.speed == kSpeedSlow) {
+    s.frames = kSlowSweepFrames;
+  } else {
+    return r.Refuse(std::string("--seconds S is needed: ") + (r.Has("speed") ? "" : "the default ") + "--speed " +
+                    NameOf(kSpeeds, s.speed) + " plays until stopped, and only --speed slow ends by itself");
+  }
+  return true;
+}
+
+}  // namespace
+
+Command ReadCommandLine(const std::vector<std::string>& args)
+{
+  Command command;
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    command.action = Action::help;
+    return command;
+  }
+  Reader r;
+  const bool split = r.Split(args);
+  const auto refuse = [&](std::string error) {
+    command.action = Action::refuse;
+    command.error = std::move(error);
+    return command;
+  };
+  if (!split)
+    return refuse(r.error);
+
+  if (r.Has("list-devices")) {
+    if (r.given.size() > 1)
+      return refuse("--list-devices takes no other options");
+    command.action = Action::list_devices;
+    return command;
+  }
+  if (r.Has("render")) {
+    if (r.Has("device"))
+      return refuse("--device chooses the window's sound device; a render plays into its file and needs none");
+    if (!ReadRender(r, command.render))
+      return refuse(r.error);
+    command.action = Action::render;
+    return command;
+  }
+  for (const auto& [name, value] : r.given)
+    if (FindOption(name)->render_only)
+      return refuse("--" + name + " is a setting of a render: it needs --render FILE.wav");
+  if (r.Has("device")) {
+    command.device = r.Value("device");
+    if (command.device.empty())
+      return refuse("--device needs a value: " + Reader::Takes("device"));
+  }
+  return command;
+}
+
+const DeviceEntry* MatchDevice(const std::vector<DeviceEntry>& devices, const std::string& index_or_name)
+{
+  if (index_or_name.empty())
+    return nullptr;
+  unsigned index = 0;
+  const char* begin = index_or_name.data();
+  const char* end = begin + index_or_name.size();
+  const auto [stop, ec] = std::from_chars(begin, end, index);
+  if (ec == std::errc() && stop == end)
+    for (const DeviceEntry& d : devices)
+      if (d.index == index)
+        return &d;
+  for (const DeviceEntry& d : devices)
+    if (d.name == index_or_name)
+      return &d;
+  const auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+  };
+  const std::string wanted = lower(index_or_name);
+  for (const DeviceEntry& d : devices)
+    if (lower(d.name).find(wanted) != std::string::npos)
+      return &d;
+  return nullptr;
+}
+
+std::string HelpText()
+{
+  return R"(Usage:
+  quorvox                       open the window on the default sound device
+  quorvox --device NAME|INDEX   open the window on that output device
+  quorvox --list-devices        list the output devices (index, name)
+  quorvox --render FILE.wav [settings]
+                                write what the window would play for those
+                                settings to a 16-bit stereo 44100 Hz WAV file,
+                                without a display or a sound device
+  quorvox --help                show this text
+
+Settings of a render, as the window's controls take them (defaults: those
+the window starts with):
+  --channels in-phase|reverse|independent     relation of the right channel (in-phase)
+  --range wide|hf|speech|lf                   frequency range, fills F1 and F2 (speech)
+  --f1 TEXT, --f2 TEXT                        typed into the F1 and F2 edits
+  --mode log|linear                           sweep law (log)
+  --speed fast-smooth|fast-stepped|slow|manual|white|pink|no-sweep
+                                              sweep speed (fast-smooth)
+  --markers                                   half-octave markers (slow only)
+  --db-steps N                                level steps per 20 dB, 1..30 (20)
+  --left-level N, --right-level N             attenuation in steps, 0..26 (12)
+  --level N                                   both levels
+  --left-off, --right-off                     switch a channel off
+  --unlock                                    unlock the manual frequencies (manual only)
+  --manual-left P, --manual-right P           manual trackbar positions, 1..180,
+                                              180 at F1, 1 at F2 (manual only)
+  --chirp RATE                                switch the chirp on, RATE Hz per second
+  --seconds S                                 length; every speed but slow needs it,
+                                              and it may cut a slow sweep short
+  --seed N                                    fixes the white noise (else it varies)
+  --quiet                                     no progress bar
+
+Settings take effect in this order whatever their order here: channels, range,
+F1/F2, mode, speed, markers, dB steps, levels, channel switches, lock, manual
+positions, chirp. Levels that differ need --channels independent; manual
+positions that differ need --unlock. A slow sweep ends by itself after 45 s;
+otherwise the file holds exactly round(S x 44100) frames. The window's timers
+(the chirp) run on the rendered audio's clock. Its messages go to stderr, one
+line each. The file appears only when whole.
+
+Exit status: 0 done; 1 the file could not be written; 2 a bad command line or
+a setting the window refuses (such as an F1 of 0).
+)";
+}

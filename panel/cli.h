@@ -1,0 +1,71 @@
+// The command line: what the program is asked to do. It is read before Qt
+// starts, so a bad line is refused before anything else happens. Without
+// arguments the program opens its window on the default sound device.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Item indices of the window's selection groups, in the window's order.
+enum RangeItemIndex { kRangeWide, kRangeHF, kRangeSpeech, kRangeLF };
+enum ModeItemIndex { kModeLinear, kModeLog };
+enum SpeedItemIndex {
+  kSpeedFastSmooth, kSpeedFastStepped, kSpeedSlow, kSpeedManual, kSpeedWhite, kSpeedPink, kSpeedNoSweep
+};
+enum ChannelsItemIndex { kChannelsInPhase, kChannelsReverse, kChannelsIndependent };
+
+// Frames of a whole slow sweep: 180 chunks of 11025.
+constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;
+
+// A render: the target file and the settings as the window's controls take
+// them. Unset ones keep the value the window starts with.
+struct RenderSettings {
+  std::string path;
+  int channels = kChannelsInPhase;
+  int range = kRangeSpeech;
+  std::optional<std::string> f1, f2;  // typed into the F1 and F2 edits
+  int mode = kModeLog;
+  int speed = kSpeedFastSmooth;
+  bool markers = false;
+  std::optional<int> db_steps;        // steps per 20 dB
+  std::optional<int> left_level, right_level;  // attenuation steps
+  bool left_off = false;
+  bool right_off = false;
+  bool unlock = false;
+  std::optional<int> manual_left, manual_right;  // trackbar positions
+  std::optional<long double> chirp;   // Hz per second; switches the chirp on
+  std::optional<std::uint64_t> seed;  // noise; else seeded from the clock
+  std::uint64_t frames = 0;           // frames the file will hold (a slow sweep: at most)
+  bool quiet = false;
+};
+
+enum class Action { window, render, list_devices, help, refuse };
+
+struct Command {
+  Action action = Action::window;
+  std::string device;  // window: --device, empty for the default one
+  RenderSettings render;
+  std::string error;   // refuse: one line naming the option and what it takes
+};
+
+// Reads the arguments after the program name.
+Command ReadCommandLine(const std::vector<std::string>& args);
+
+// What --help prints.
+std::string HelpText();
+
+// Exit codes.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;    // the file could not be written
+constexpr int kExitBadInput = 2;  // the command line, or a setting the window refuses
+
+// The output that `index_or_name` names among `devices`, as the sound device
+// takes it: its index, else a name equal to it, else the first name that
+// contains it ignoring case. Null when none does.
+struct DeviceEntry {
+  unsigned index;
+  std::string name;
+};
+const DeviceEntry* MatchDevice(const std::vector<DeviceEntry>& devices, const std::string& index_or_name);
