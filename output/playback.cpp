@@ -136,6 +136,7 @@ void TfQuorvox::WaitForClose()
 {
   // Device notifications and timers run while we wait; the user's input is
   // held back so that nothing restarts the output under our feet.
+  waiting_for_close = true;
   QElapsedTimer waited;
   waited.start();
   // A steady tick bounds each blocking wait, whatever nested loops consume.
@@ -148,9 +149,16 @@ void TfQuorvox::WaitForClose()
     }
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
   }
+  waiting_for_close = false;
   // Input held back during the wait would otherwise sit until the next event.
   if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
     d->wakeUp();
+  if (device_failure != 0) {
+    const MMRESULT code = device_failure;
+    device_failure = 0;
+    platform_.dialogs.ShowMessage(QStringLiteral("The sound device stopped working, so playback has stopped.\r") +
+                                  QString::fromUtf16(MMErrorMessage(static_cast<std::uint16_t>(code & 0xFFFF))));
+  }
 }
 
 void TfQuorvox::AbandonDevice()
@@ -292,10 +300,20 @@ void TfQuorvox::WomClose()
 void TfQuorvox::WomFailed(MMRESULT code)
 {
   // The device died under us (server gone, device unplugged): end the run as
-  // a stop would, then say what happened.
+  // a stop would; the wait says what happened once the device has closed.
+  device_failure = code ? code : MMSYSERR_ERROR;
+  if (waiting_for_close)
+    return;  // a stop is under way and ends the run itself
   ShutDevice();
-  platform_.dialogs.ShowMessage(QStringLiteral("The sound device stopped working, so playback has stopped.\r") +
-                                QString::fromUtf16(MMErrorMessage(static_cast<std::uint16_t>(code & 0xFFFF))));
+}
+
+void TfQuorvox::FinishClosing()
+{
+  // A sweep that ended by itself may still be closing; so may a device whose
+  // open notification is pending. Wait for it, and retry a hung device.
+  if (hWave_out != 0 && !closed)
+    ShutDevice();
+  ReleaseAbandonedDevice();
 }
 
 bool TfQuorvox::ReadFrequencies(QString& refusal)

@@ -155,6 +155,7 @@ private:
   void QueueChunk(WAVEHDR* header);
   void WomFailed(MMRESULT code);
   void ShutDevice();    // reset, then wait (bounded) for the close
+  void FinishClosing();  // at exit: a device still closing, or hung
   void WaitForClose();
   void AbandonDevice();
   void ReleaseAbandonedDevice();
@@ -198,6 +199,8 @@ private:
   bool do_markers = false;
   HWAVEOUT hWave_out = 0;
   int held_by_device = 0;               // headers written and not yet handed back
+  bool waiting_for_close = false;       // inside the bounded wait of a stop
+  MMRESULT device_failure = 0;          // the device failed; told once it has closed
   HWAVEOUT abandoned_out = 0;           // a device that kept its buffers through a stop
   WAVEFORMATEX pcm{};
   bool sweep_running = false;

@@ -74,6 +74,7 @@ void TfQuorvox::ReleaseGenerator()
   hBuffer2 = mem.GlobalFree(hBuffer2);
   p_wave_hdr1 = p_wave_hdr2 = nullptr;
   p_buffer1 = p_buffer2 = nullptr;
+  ReleasePlan();  // normally gone with the device's close already
   mem.HeapFree(left_sine_table);
   left_sine_table = nullptr;
   mem.HeapFree(right_sine_table);

@@ -42,14 +42,14 @@ void TfQuorvox::FormCreate(QObject* /*Sender*/)
 void TfQuorvox::FormCloseQuery(QObject* /*Sender*/, bool& /*CanClose*/)
 {
   StopOutput();
-  ReleaseAbandonedDevice();
+  FinishClosing();
   shutoff = true;
 }
 
 void TfQuorvox::FormDestroy(QObject* /*Sender*/)
 {
   StopOutput();
-  ReleaseAbandonedDevice();
+  FinishClosing();
   ReleaseGenerator();
 }
 

@@ -22,7 +22,7 @@ void PlaySlowSweep(WindowFixture& w, int rangeItem, int modeItem, bool markers)
   f.grpSweepSpeed->SetItemIndex(kSlow);
   f.chkOctaveMarker->setChecked(markers);
   f.btnStartClick(&f);
-  ASSERT_TRUE(RunUntil([&] { return !w.device.IsOpen() && !w.Probe().sweep_running(); }));
+  ASSERT_TRUE(RunUntil([&] { return w.Probe().hWave_out() == 0 && !w.Probe().sweep_running(); }));
 }
 
 TEST(Playback, SlowSweepRunsItsCourseAndEndsByItself)
@@ -230,6 +230,37 @@ TEST(Playback, ADeviceThatVanishesEndsTheRunCleanly)
   EXPECT_EQ(w.Probe().hWave_out(), 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_TRUE(w.dialogs.messages.front().startsWith(QLatin1String("The sound device stopped working")));
+}
+
+TEST(Playback, AStopWithAFailurePendingIsQuickAndToldOnce)
+{
+  WindowFixture w(SimWaveOut::Pace::Stepped);
+  TfQuorvox& f = OpenSettled(w);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
+  w.device.Vanish();  // its notification waits in the queue
+  QElapsedTimer t;
+  t.start();
+  f.btnStartClick(&f);
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(w.Probe().hWave_out(), 0);
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  RunUntil([] { return false; }, 50);
+  EXPECT_EQ(w.dialogs.messages.size(), 1);
+}
+
+TEST(Playback, ClosingJustAfterASweepEndedWaitsForTheDevice)
+{
+  // The sweep has ended and the device reported closed, but its close
+  // notification is still queued when the window goes.
+  WindowFixture w;
+  TfQuorvox& f = OpenSettled(w);
+  f.grpSweepSpeed->SetItemIndex(kSlow);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return !w.device.IsOpen(); }));
+  w.window.reset();
+  EXPECT_EQ(w.memory.LiveBlocks(), 0);
 }
 
 TEST(Playback, NothingIsQueuedAfterShutoff)

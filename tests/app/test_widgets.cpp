@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/defaultbutton.h"
@@ -200,7 +201,8 @@ TEST(TrackBar, KeysMoveTowardMinOrMax)
     t.SetPageSize(3);
     QSignalSpy change(&t, &TTrackBar::Change);
     for (const Key& k : keys) {
-      SCOPED_TRACE(QTest::toString(k.key));
+      const std::unique_ptr<char[]> name(QTest::toString(k.key));  // ours to delete
+      SCOPED_TRACE(name.get());
       t.SetPosition(12);
       change.clear();
       QTest::keyClick(&t, k.key);
