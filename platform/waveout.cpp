@@ -16,3 +16,30 @@ bool IsStereo16At44100(const WAVEFORMATEX& f)
   return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == 2 && f.nSamplesPerSec == 44100 &&
          f.wBitsPerSample == 16 && f.nBlockAlign == 4 && f.nAvgBytesPerSec == 176400;
 }
+
+namespace {
+
+MMRESULT SetPrepared(WAVEHDR* header, unsigned size, bool prepared)
+{
+  if (!header || size < sizeof(WAVEHDR))
+    return MMSYSERR_INVALPARAM;
+  if (header->dwFlags & WHDR_INQUEUE)
+    return WAVERR_STILLPLAYING;
+  if (prepared)
+    header->dwFlags |= WHDR_PREPARED;
+  else
+    header->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+}  // namespace
+
+MMRESULT MarkPrepared(WAVEHDR* header, unsigned size)
+{
+  return SetPrepared(header, size, true);
+}
+
+MMRESULT MarkUnprepared(WAVEHDR* header, unsigned size)
+{
+  return SetPrepared(header, size, false);
+}

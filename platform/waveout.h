@@ -53,6 +53,11 @@ public:
 // The one format both back-ends play: PCM, 2 channels, 44100 Hz, 16 bits.
 bool IsStereo16At44100(const WAVEFORMATEX& format);
 
+// Header bookkeeping that every back-end does once the handle is valid:
+// a whole header, not queued, gains or loses WHDR_PREPARED.
+MMRESULT MarkPrepared(WAVEHDR* header, unsigned size);
+MMRESULT MarkUnprepared(WAVEHDR* header, unsigned size);
+
 // Loop count that never runs out.
 constexpr std::uint32_t kEndlessLoops = 0xFFFFFFFF;
 

@@ -31,12 +31,7 @@ MMRESULT FileWaveOut::waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned
 {
   if (!Valid(h))
     return MMSYSERR_INVALHANDLE;
-  if (!header || size < sizeof(WAVEHDR))
-    return MMSYSERR_INVALPARAM;
-  if (header->dwFlags & WHDR_INQUEUE)
-    return WAVERR_STILLPLAYING;
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return MarkPrepared(header, size);
 }
 
 MMRESULT FileWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
@@ -85,12 +80,7 @@ MMRESULT FileWaveOut::waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsign
 {
   if (!Valid(h))
     return MMSYSERR_INVALHANDLE;
-  if (!header || size < sizeof(WAVEHDR))
-    return MMSYSERR_INVALPARAM;
-  if (header->dwFlags & WHDR_INQUEUE)
-    return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return MarkUnprepared(header, size);
 }
 
 std::size_t FileWaveOut::Play(std::size_t frames)

@@ -499,12 +499,7 @@ MMRESULT RtAudioWaveOut::waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsig
 {
   if (!d_->Valid(h))
     return MMSYSERR_INVALHANDLE;
-  if (!header || size < sizeof(WAVEHDR))
-    return MMSYSERR_INVALPARAM;
-  if (header->dwFlags & WHDR_INQUEUE)
-    return WAVERR_STILLPLAYING;
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return MarkPrepared(header, size);
 }
 
 MMRESULT RtAudioWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
@@ -566,10 +561,5 @@ MMRESULT RtAudioWaveOut::waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, uns
 {
   if (!d_->Valid(h))
     return MMSYSERR_INVALHANDLE;
-  if (!header || size < sizeof(WAVEHDR))
-    return MMSYSERR_INVALPARAM;
-  if (header->dwFlags & WHDR_INQUEUE)
-    return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+  return MarkUnprepared(header, size);
 }
