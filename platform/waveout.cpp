@@ -17,6 +17,20 @@ bool IsStereo16At44100(const WAVEFORMATEX& f)
          f.wBitsPerSample == 16 && f.nBlockAlign == 4 && f.nAvgBytesPerSec == 176400;
 }
 
+MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const QObject* target,
+                   bool already_open)
+{
+  if (!phwo || !format || !target)
+    return MMSYSERR_INVALPARAM;
+  if (deviceId != 0)
+    return MMSYSERR_BADDEVICEID;
+  if (!IsStereo16At44100(*format))
+    return WAVERR_BADFORMAT;
+  if (already_open)
+    return MMSYSERR_ALLOCATED;  // one voice, like a plain card
+  return MMSYSERR_NOERROR;
+}
+
 namespace {
 
 MMRESULT SetPrepared(WAVEHDR* header, unsigned size, bool prepared)

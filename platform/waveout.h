@@ -53,6 +53,12 @@ public:
 // The one format both back-ends play: PCM, 2 channels, 44100 Hz, 16 bits.
 bool IsStereo16At44100(const WAVEFORMATEX& format);
 
+// The checks every back-end makes of an open before it asks anything of the
+// sound system: a place for the handle, device 0, our one format, a target,
+// and no device open already (`already_open`).
+MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const QObject* target,
+                   bool already_open);
+
 // Header bookkeeping that every back-end does once the handle is valid:
 // a whole header, not queued, gains or loses WHDR_PREPARED.
 MMRESULT MarkPrepared(WAVEHDR* header, unsigned size);

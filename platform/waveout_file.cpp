@@ -8,14 +8,8 @@
 
 MMRESULT FileWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
 {
-  if (!phwo || !format || !target)
-    return MMSYSERR_INVALPARAM;
-  if (deviceId != 0)
-    return MMSYSERR_BADDEVICEID;
-  if (!IsStereo16At44100(*format))
-    return WAVERR_BADFORMAT;
-  if (IsOpen())
-    return MMSYSERR_ALLOCATED;
+  if (const MMRESULT refused = CheckOpen(phwo, deviceId, format, target, IsOpen()))
+    return refused;
   handle_ = ++last_handle_;
   target_ = target;
   failed_ = file_.Failed();

@@ -481,14 +481,8 @@ std::int64_t RtAudioWaveOut::FirstHandOverNs() const { return d_->first_hand_ove
 
 MMRESULT RtAudioWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
 {
-  if (!phwo || !format || !target)
-    return MMSYSERR_INVALPARAM;
-  if (deviceId != 0)
-    return MMSYSERR_BADDEVICEID;
-  if (!IsStereo16At44100(*format))
-    return WAVERR_BADFORMAT;
-  if (d_->handle)
-    return MMSYSERR_ALLOCATED;
+  if (const MMRESULT refused = CheckOpen(phwo, deviceId, format, target, d_->handle != 0))
+    return refused;
   const MMRESULT result = d_->Open(phwo, target);
   if (result != MMSYSERR_NOERROR)
     d_->Shutdown();

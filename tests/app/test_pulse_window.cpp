@@ -143,17 +143,8 @@ TEST(PulseWindow, KilledServerEndsTheRunCleanly)
 
 TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)
 {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString empty = dir.filePath(QStringLiteral("alsa.conf"));
-  QFile conf(empty);
-  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-  conf.close();
-  const QByteArray nowhere = "unix:" + dir.filePath(QStringLiteral("no-server")).toLocal8Bit();
-  const QByteArray alsa = empty.toLocal8Bit();
-  wavetest::ScopedEnv pulse("PULSE_SERVER", &nowhere);
-  wavetest::ScopedEnv cards("ALSA_CONFIG_PATH", &alsa);
-
+  const wavetest::NoSoundSystem none;
+  ASSERT_TRUE(none.Ready());
   GlobalMemory memory;
   RecordingDialogs dialogs;
   RtAudioWaveOut device;

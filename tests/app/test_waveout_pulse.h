@@ -50,6 +50,28 @@ private:
   std::optional<QByteArray> old_;
 };
 
+// No sound server and an ALSA without cards or a default device, for a scope:
+// RtAudio then finds no output at all.
+class NoSoundSystem {
+public:
+  NoSoundSystem()
+  {
+    const QString config = dir_.filePath(QStringLiteral("alsa.conf"));
+    QFile empty(config);
+    empty.open(QIODevice::WriteOnly);
+    const QByteArray nowhere = "unix:" + dir_.filePath(QStringLiteral("no-server")).toLocal8Bit();
+    const QByteArray alsa = config.toLocal8Bit();
+    pulse_.emplace("PULSE_SERVER", &nowhere);
+    cards_.emplace("ALSA_CONFIG_PATH", &alsa);
+  }
+  bool Ready() const { return dir_.isValid(); }
+
+private:
+  QTemporaryDir dir_;
+  std::optional<ScopedEnv> pulse_;
+  std::optional<ScopedEnv> cards_;
+};
+
 
 // Whether the harness's server is up; when not, the failure says why.
 inline testing::AssertionResult TestServer()

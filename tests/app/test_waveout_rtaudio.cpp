@@ -81,17 +81,8 @@ TEST(RtAudioWaveOut, RefusesOtherFormatsAndDevicesBeforeAskingTheSystem)
 // No server and no card: RtAudio finds no device at all.
 TEST(RtAudioWaveOut, NoSoundSystemFailsToOpenWithNoDriverCode)
 {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString empty_config = dir.filePath(QStringLiteral("alsa.conf"));
-  QFile f(empty_config);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
-  const QByteArray nowhere = "unix:" + dir.filePath(QStringLiteral("no-server")).toLocal8Bit();
-  const QByteArray alsa = empty_config.toLocal8Bit();
-  ScopedEnv pulse("PULSE_SERVER", &nowhere);
-  ScopedEnv cards("ALSA_CONFIG_PATH", &alsa);  // an ALSA without cards or a default device
-
+  const NoSoundSystem none;
+  ASSERT_TRUE(none.Ready());
   RtAudioWaveOut device;
   NoteLog log;
   const WAVEFORMATEX pcm = Pcm();
