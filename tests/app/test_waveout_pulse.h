@@ -96,8 +96,11 @@ public:
   // Stops recording; the interleaved samples recorded.
   std::vector<std::int16_t> Stop()
   {
-    ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
-    parec_.waitForFinished(5000);
+    // SIGINT lets parec write out what it holds; never signal pid 0, the group.
+    if (parec_.state() != QProcess::NotRunning && parec_.processId() > 0) {
+      ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
+      parec_.waitForFinished(5000);
+    }
     QFile f(dir_.filePath(QStringLiteral("monitor.raw")));
     std::vector<std::int16_t> samples;
     if (f.open(QIODevice::ReadOnly)) {
