@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -59,11 +60,9 @@ private:
 // A refused open, in the codes the window explains to the user.
 MMRESULT OpenFailure(RtAudioError::Type type, const std::string& text)
 {
-  const auto says = [&](const char* word) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find(word) != std::string::npos;
-  };
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const auto says = [&](const char* words) { return lower.find(words) != std::string::npos; };
   if (type == RtAudioError::NO_DEVICES_FOUND)
     return MMSYSERR_NODRIVER;
   if (type == RtAudioError::INVALID_DEVICE || says("device parameter value is invalid"))
