@@ -4,16 +4,25 @@
 //
 // What every back-end guarantees:
 // - open returns 0 and a non-zero handle, then posts exactly one MM_WOM_OPEN;
-//   or returns a multimedia code and posts nothing;
+//   or returns a multimedia code and posts nothing: WAVERR_BADFORMAT for any
+//   format but 16-bit stereo PCM at 44100 Hz, MMSYSERR_BADDEVICEID for a
+//   device other than 0, MMSYSERR_NODRIVER when there is no output at all,
+//   MMSYSERR_ALLOCATED while busy (also while already open), MMSYSERR_ERROR
+//   otherwise; a null target is MMSYSERR_INVALPARAM;
+// - a header must be prepared to be written (else WAVERR_UNPREPARED) and
+//   cannot be written again while queued (WAVERR_STILLPLAYING);
 // - written headers play in write order without a gap; each played one comes
 //   back with MM_WOM_DONE (WHDR_DONE set, WHDR_INQUEUE cleared);
-// - a header with both loop flags and dwLoops 0xFFFFFFFF repeats until reset;
+// - a header with both loop flags and dwLoops 0xFFFFFFFF repeats until reset
+//   (another count plays that many passes, 0 as 1; loops across several
+//   headers are not supported);
 // - reset stops at once and returns every queued header in queue order, each
 //   with its own MM_WOM_DONE, after any done already pending;
-// - close posts one MM_WOM_CLOSE; a closed or zero handle gives
-//   MMSYSERR_INVALHANDLE and posts nothing;
-// - a device that fails while open posts one WOM_FAILED; reset and close
-//   still work on it;
+// - close posts one MM_WOM_CLOSE; with headers still queued it answers
+//   WAVERR_STILLPLAYING and stays open (reset first); a closed or zero
+//   handle gives MMSYSERR_INVALHANDLE and posts nothing, for every call;
+// - a device that fails while open posts one WOM_FAILED, plays nothing more
+//   and refuses writes with MMSYSERR_NODRIVER; reset and close still work;
 // - the device reads a buffer only between its write and its done.
 // Notifications are posted to the target given at open, in the order they
 // happened, and arrive in the event loop of the target's thread.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -59,11 +60,9 @@ private:
 // A refused open, in the codes the window explains to the user.
 MMRESULT OpenFailure(RtAudioError::Type type, const std::string& text)
 {
-  const auto says = [&](const char* word) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find(word) != std::string::npos;
-  };
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const auto says = [&](const char* words) { return lower.find(words) != std::string::npos; };
   if (type == RtAudioError::NO_DEVICES_FOUND)
     return MMSYSERR_NODRIVER;
   if (type == RtAudioError::INVALID_DEVICE || says("device parameter value is invalid"))
@@ -129,6 +128,7 @@ struct RtAudioWaveOut::Impl {
   std::atomic<unsigned> write_errors{0};
   std::atomic<std::int64_t> started_ns{0};
   std::atomic<std::int64_t> first_hand_over_ns{0};
+  std::atomic<std::uint64_t> underruns{0};
 
   bool Valid(HWAVEOUT h) const { return h != 0 && h == handle; }
 
@@ -225,8 +225,10 @@ int RtAudioWaveOut::Impl::Render(std::int16_t* out, unsigned frames)
       any_finished = true;
     }
   }
-  if (done < frames)
+  if (done < frames) {
     std::memset(out + 2 * std::size_t{done}, 0, std::size_t{frames - done} * 4);  // underrun: silence
+    underruns.fetch_add(1, std::memory_order_relaxed);
+  }
   if (any_finished)
     Signal();
   busy.store(false);
@@ -316,6 +318,7 @@ MMRESULT RtAudioWaveOut::Impl::Open(HWAVEOUT* phwo, QObject* target_)
     failed_run = 0;
     write_errors.store(0);
     seen_write_errors = 0;
+    underruns.store(0);
     failed.store(false);
     failure_code.store(0);
     halted.store(true);
@@ -478,6 +481,7 @@ void RtAudioWaveOut::ChooseDevice(const QString& index_or_name) { d_->chosen = i
 
 std::int64_t RtAudioWaveOut::StartedAtNs() const { return d_->started_ns.load(); }
 std::int64_t RtAudioWaveOut::FirstHandOverNs() const { return d_->first_hand_over_ns.load(); }
+std::uint64_t RtAudioWaveOut::Underruns() const { return d_->underruns.load(); }
 
 MMRESULT RtAudioWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
 {

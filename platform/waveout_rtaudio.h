@@ -45,6 +45,9 @@ public:
   // until it has).
   std::int64_t StartedAtNs() const;
   std::int64_t FirstHandOverNs() const;
+  // Callbacks since the open that found fewer frames queued than asked for
+  // and filled the rest with silence.
+  std::uint64_t Underruns() const;
 
   // Headers that can be queued at once; a write beyond answers MMSYSERR_NOMEM.
   static constexpr int kQueueCapacity = 64;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace wavetest {
@@ -144,8 +145,11 @@ public:
   // Stops recording; the interleaved samples recorded.
   std::vector<std::int16_t> Stop()
   {
-    ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
-    parec_.waitForFinished(5000);
+    // SIGINT lets parec write out what it holds; never signal pid 0, the group.
+    if (parec_.state() != QProcess::NotRunning && parec_.processId() > 0) {
+      ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
+      parec_.waitForFinished(5000);
+    }
     QFile f(dir_.filePath(QStringLiteral("monitor.raw")));
     std::vector<std::int16_t> samples;
     if (f.open(QIODevice::ReadOnly)) {
@@ -190,13 +194,52 @@ inline std::optional<std::size_t> Align(const std::vector<std::int16_t>& recordi
 
 // How many frames of `played` the recording holds unchanged from `at` on.
 inline std::size_t MatchingFrames(const std::vector<std::int16_t>& recording, std::size_t at,
-                                  const std::vector<std::int16_t>& played)
+                                  std::span<const std::int16_t> played)
 {
   std::size_t n = 0;
   while (2 * (at + n) + 1 < recording.size() && 2 * n + 1 < played.size() &&
          recording[2 * (at + n)] == played[2 * n] && recording[2 * (at + n) + 1] == played[2 * n + 1])
     ++n;
   return n;
+}
+
+// What a recording holds of what was played, from frame `at` on: how many
+// frames of `played` came out unchanged and in order, where the server
+// inserted silence because the stream ran dry (an underrun when the machine
+// is loaded), and where the recording stops following `played`.
+struct Playback {
+  std::size_t frames = 0;           // of `played`, found in order
+  std::vector<std::size_t> gaps;    // frames of `played` before each inserted silence
+  std::size_t end = 0;              // frame of the recording after the last match
+};
+
+// An underrun leaves a run of exact zeros between two callback buffers of
+// the stream, `callback_frames` long each from the first played frame, and
+// the stream goes on unchanged after it: nothing else is forgiven.
+inline Playback FollowPlayback(const std::vector<std::int16_t>& recording, std::size_t at,
+                               const std::vector<std::int16_t>& played, std::size_t callback_frames)
+{
+  const std::size_t rec_frames = recording.size() / 2;
+  const auto zero = [&](std::size_t r) { return recording[2 * r] == 0 && recording[2 * r + 1] == 0; };
+  Playback p;
+  std::size_t r = at;
+  const auto rest = [&] { return std::span<const std::int16_t>(played).subspan(2 * p.frames); };
+  while (true) {
+    const std::size_t n = MatchingFrames(recording, r, rest());
+    p.frames += n;
+    r += n;
+    if (2 * p.frames == played.size() || p.frames % callback_frames != 0)
+      break;
+    std::size_t z = 0;
+    while (r + z < rec_frames && zero(r + z))
+      ++z;
+    if (z == 0 || r + z == rec_frames || MatchingFrames(recording, r + z, rest()) == 0)
+      break;
+    p.gaps.push_back(p.frames);
+    r += z;
+  }
+  p.end = r;
+  return p;
 }
 
 // A PulseAudio server with a null sink, of one test's own, in the same form

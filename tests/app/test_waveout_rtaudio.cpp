@@ -170,7 +170,8 @@ TEST(PulseWaveOut, FollowsTheDeviceRules)
 }
 
 // Three seconds of noise streamed through two refilled headers, then a looped
-// header behind them until a reset: the sink's monitor must hold exactly that.
+// header behind them until a reset: the sink's monitor must hold exactly that,
+// sample for sample.
 TEST(PulseWaveOut, PlaysStreamAndLoopBitExact)
 {
   ASSERT_TRUE(TestServer());
@@ -187,6 +188,7 @@ TEST(PulseWaveOut, PlaysStreamAndLoopBitExact)
   ASSERT_TRUE(f.log.WaitFor([&] { return streamer.AllBlocksDone(); }, 6000));
   const std::int64_t first = f.device.FirstHandOverNs();
   f.log.WaitFor([] { return false; }, 450);  // the loop plays four passes or so
+  const std::uint64_t underruns = f.device.Underruns();
 
   const std::int64_t t0 = SteadyNs();
   ASSERT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);
@@ -202,29 +204,32 @@ TEST(PulseWaveOut, PlaysStreamAndLoopBitExact)
   expected_notes.push_back(Closed());
   EXPECT_EQ(f.log.notes, expected_notes);
 
-  const std::vector<std::int16_t>& streamed = streamer.Expected();
-  const auto at = Align(recording, streamed);
+  // The stream, then the loop pass after pass until the reset cut it, then
+  // silence to the end.
+  std::vector<std::int16_t> played = streamer.Expected();
+  for (int pass = 0; pass < 20; ++pass)
+    played.insert(played.end(), loop.samples.begin(), loop.samples.end());
+  const auto at = Align(recording, played);
   ASSERT_TRUE(at) << "recording of " << recording.size() / 2 << " frames";
-  EXPECT_EQ(MatchingFrames(recording, *at, streamed), streamed.size() / 2) << "streamed part differs";
-
-  // Then the loop, pass after pass, cut off by the reset, then silence.
-  std::size_t pos = *at + streamed.size() / 2;
-  int passes = 0;
-  std::size_t part = 0;
-  while ((part = MatchingFrames(recording, pos, loop.samples)) == 4410) {
-    ++passes;
-    pos += 4410;
-  }
-  pos += part;
-  EXPECT_GE(passes, 2);
+  const Playback p = FollowPlayback(recording, *at, played, RtAudioWaveOut::kFramesPerCallback);
+  const std::size_t streamed = streamer.Expected().size() / 2;
+  EXPECT_GE(p.frames, streamed + 2 * 4410) << "the stream and two loop passes";
+  EXPECT_LT(p.frames, played.size() / 2) << "the loop went on after the reset";
   std::size_t noise_after = 0;
-  for (std::size_t i = 2 * pos; i < recording.size(); ++i)
+  for (std::size_t i = 2 * p.end; i < recording.size(); ++i)
     noise_after += recording[i] != 0;
-  EXPECT_EQ(noise_after, 0u) << "after " << passes << " passes and " << part << " frames";
+  EXPECT_EQ(noise_after, 0u) << "the recording stops following the playback at frame " << p.frames;
+  // A loaded machine may starve the server for a moment; our side never ran
+  // dry, so any silence in between is the server's.
+  EXPECT_EQ(underruns, 0u);
+  EXPECT_LE(p.gaps.size(), 4u);
+  for (std::size_t gap : p.gaps)
+    std::printf("[ underrun ] silence inserted by the server after %zu frames\n", gap);
+  const double passes = double(p.frames - std::min(p.frames, streamed)) / 4410;
 
   EXPECT_GT(first, before_write);
   EXPECT_LT(reset_ns, 50'000'000);
-  std::printf("[ measured ] write to first hand-over %.2f ms, reset %.2f ms, loop passes recorded %d\n",
+  std::printf("[ measured ] write to first hand-over %.2f ms, reset %.2f ms, loop passes recorded %.2f\n",
               Ms(first - before_write), Ms(reset_ns), passes);
 }
 
