@@ -33,6 +33,14 @@ void Apply(TfQuorvox& f, TfQuorvoxProbe g, const Settings& s)
   g.random_source().Seed(s.seed);
 }
 
+// The window on the real back-end, with recording dialogs.
+struct WindowOnDevice {
+  GlobalMemory memory;
+  RecordingDialogs dialogs;
+  RtAudioWaveOut device;
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+};
+
 // What the simulated device records: a whole run (a loop's one pass).
 std::vector<std::int16_t> Simulated(const Settings& s)
 {
@@ -49,10 +57,9 @@ std::vector<std::int16_t> Simulated(const Settings& s)
 // time, stops, and returns the recording of the sink's monitor.
 std::vector<std::int16_t> Recorded(const Settings& s, double seconds, qint64* stopMs = nullptr)
 {
-  GlobalMemory memory;
-  RecordingDialogs dialogs;
-  RtAudioWaveOut device;
-  TfQuorvox f(QuorvoxPlatform{memory, dialogs, device});
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
   f.TimerTimer(&f);
   Apply(f, TfQuorvoxProbe(f), s);
   MonitorRecorder recorder;
@@ -122,10 +129,9 @@ TEST(PulseWindow, KilledServerEndsTheRunCleanly)
 {
   wavetest::PrivateServer server;
   ASSERT_TRUE(server.Start());
-  GlobalMemory memory;
-  RecordingDialogs dialogs;
-  RtAudioWaveOut device;
-  TfQuorvox f(QuorvoxPlatform{memory, dialogs, device});
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
   f.TimerTimer(&f);
   f.grpSweepSpeed->SetItemIndex(kNoSweep);
   f.btnStartClick(&f);
@@ -145,10 +151,9 @@ TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)
 {
   const wavetest::NoSoundSystem none;
   ASSERT_TRUE(none.Ready());
-  GlobalMemory memory;
-  RecordingDialogs dialogs;
-  RtAudioWaveOut device;
-  TfQuorvox f(QuorvoxPlatform{memory, dialogs, device});
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
   f.btnStartClick(&f);
   EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
   EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
