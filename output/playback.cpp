@@ -163,11 +163,14 @@ void TfQuorvox::WaitForClose()
 
 void TfQuorvox::AbandonDevice()
 {
-  // The device kept its buffers: close it as far as it lets us and take the
-  // close path ourselves, so the window is idle and unlocked again. A device
-  // that refuses the close is tried again at the next start and at exit.
+  // The device kept its buffers or never finished closing: close it as far
+  // as it lets us and take the close path ourselves, so the window is idle
+  // and unlocked again. A device that refuses the close is tried again at
+  // the next start and at exit; one that has taken the close already (and
+  // hangs in it) is left to itself.
   const HWAVEOUT device = hWave_out;
-  if (platform_.waveOut.waveOutClose(device) != MMSYSERR_NOERROR)
+  const MMRESULT result = platform_.waveOut.waveOutClose(device);
+  if (result != MMSYSERR_NOERROR && result != MMSYSERR_INVALHANDLE)
     abandoned_out = device;
   if (!closed)
     WomClose();

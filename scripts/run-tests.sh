@@ -6,8 +6,12 @@
 # The tests find the server through QUORVOX_TEST_PULSE: "1" when it answers,
 # otherwise a sentence saying why not (those tests then fail with it), and
 # through PULSE_SERVER.
+#
+# Arguments after the build tree go to ctest, e.g. `-R ^Pulse --repeat
+# until-fail:10`, so the real-sound suites can be repeated with the server up.
 set -euo pipefail
 build=$1
+shift
 rt=$(mktemp -d)
 chmod 700 "$rt"
 export XDG_RUNTIME_DIR="$rt" HOME="$rt" PULSE_SERVER="unix:$rt/native"
@@ -52,4 +56,4 @@ start_server() {
 start_server
 export QUORVOX_TEST_PULSE
 [ "$QUORVOX_TEST_PULSE" = 1 ] || echo "run-tests: $QUORVOX_TEST_PULSE" >&2
-ctest --test-dir "$build" --output-on-failure -j2
+ctest --test-dir "$build" --output-on-failure -j2 "$@"

@@ -289,7 +289,7 @@ TEST(PulseWaveOut, KilledServerFailsOnceAndStillResetsAndCloses)
   EXPECT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);
   EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_NOERROR);
   EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_INVALHANDLE);
-  f.log.Deliver();
+  EXPECT_TRUE(f.log.WaitFor([&] { return f.log.Count(MM_WOM_CLOSE) == 1; }, 2000));
   EXPECT_EQ(f.log.notes, (std::vector<Note>{Opened(), FailedWith(MMSYSERR_NODRIVER), Done(&loop.header),
                                             Done(&after.header), Closed()}));
 }

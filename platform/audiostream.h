@@ -1,0 +1,35 @@
+// One output stream of a sound system (16-bit stereo at 44100 Hz), as the
+// stream device drives it: opened once, started and aborted any number of
+// times, closed once. Every call may block inside the sound library for as
+// long as the system takes (a frozen server holds its locks), so the device
+// makes them only from a thread of its own, never from the UI thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/wave.h"
+
+// What a stream calls back, from threads of the sound library's.
+class StreamClient {
+public:
+  virtual ~StreamClient() = default;
+  // Fills `frames` interleaved stereo frames. 0 goes on; 2 asks the stream to
+  // abort itself (the output is dead).
+  virtual int Render(std::int16_t* out, unsigned frames) = 0;
+  // A hand-over to the sound system failed once (a warning, such as a
+  // write refused by a server that has gone away).
+  virtual void HandOverFailed() = 0;
+  // The stream failed for good.
+  virtual void StreamFailed(MMRESULT code) = 0;
+};
+
+class AudioStream {
+public:
+  virtual ~AudioStream() = default;  // closes whatever is still open
+  // A multimedia code: 0, or why the system refused.
+  virtual MMRESULT Open(StreamClient& client) = 0;
+  virtual MMRESULT Start() = 0;
+  // Stops at once, dropping what the system has buffered (never drains).
+  virtual void Abort() = 0;
+  virtual void Close() = 0;
+};

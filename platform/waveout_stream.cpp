@@ -1,0 +1,484 @@
+#include "platform/waveout_stream.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/waveout_ring.h"
+
+namespace {
+
+std::int64_t NowNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// This many callbacks in a row whose hand-over failed means the output is
+// gone (a dead server fails every write at once, thousands a second; an
+// underrun fails one).
+constexpr int kFailedHandOvers = 8;
+
+struct Segment {
+  WAVEHDR* header;
+  const std::int16_t* samples;  // interleaved stereo
+  std::uint32_t frames;
+  std::uint32_t passes;         // kEndlessLoops for ever
+};
+
+enum class Command { kOpen, kStart, kAbort, kClose };
+
+}  // namespace
+
+// The eventfd that wakes the UI thread. The sessions share it, so a device
+// thread left behind by a hung system never writes into a reused descriptor.
+struct StreamWaveOut::Wake {
+  int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ~Wake()
+  {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  void Signal() const
+  {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);  // non-blocking; a full counter still wakes
+  }
+};
+
+// One open of the device: its stream, the queues between the UI and the
+// audio thread, and the commands for the device thread. The three threads
+// share it; it lives while any of them holds it.
+struct StreamWaveOut::Session final : StreamClient {
+  Session(std::unique_ptr<AudioStream> s, std::shared_ptr<Wake> w)
+      : stream(std::move(s)), wake(std::move(w)), queued(kQueueCapacity), finished(kQueueCapacity)
+  {
+  }
+
+  std::unique_ptr<AudioStream> stream;  // the device thread's alone
+  std::shared_ptr<Wake> wake;
+  SpscRing<Segment> queued;             // written by the UI, played by the audio thread
+  SpscRing<WAVEHDR*> finished;          // played by the audio thread, given back by the UI
+
+  // Audio side; the UI sets these only while the callback is halted.
+  std::uint32_t frame = 0;              // next frame of the front segment's pass
+  std::uint32_t passes_played = 0;
+  unsigned seen_write_errors = 0;
+  int failed_run = 0;
+
+  // Bit 0: the callback plays the queue; the bits above count halts. Only
+  // the UI halts, and the device thread sets bit 0 only when no halt came
+  // between a start's request and its run. `busy` pairs with it: each side
+  // stores its own before it reads the other's, so after a halt the UI
+  // knows the callback is out of the queues.
+  std::atomic<std::uint32_t> run{0};
+  std::atomic<bool> busy{false};
+  std::atomic<bool> failed{false};
+  std::atomic<MMRESULT> failure_code{0};
+  std::atomic<unsigned> write_errors{0};
+  std::atomic<std::int64_t> first_hand_over_ns{0};
+  std::atomic<std::uint64_t> underruns{0};
+  std::atomic<bool> done{false};        // the device thread has closed the stream and ended
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::pair<Command, std::uint32_t>> commands;
+  std::promise<MMRESULT> opened;
+
+  void Send(Command c, std::uint32_t arg = 0)
+  {
+    {
+      const std::lock_guard<std::mutex> lock(m);
+      commands.emplace_back(c, arg);
+    }
+    cv.notify_one();
+  }
+
+  static void Work(std::shared_ptr<Session> s);
+
+  int Render(std::int16_t* out, unsigned frames) override;
+  void HandOverFailed() override { write_errors.fetch_add(1, std::memory_order_relaxed); }
+  void StreamFailed(MMRESULT code) override { Fail(code); }
+  void Fail(MMRESULT code);
+};
+
+// ---- Device thread: the only caller of the stream.
+
+void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
+{
+  bool open = false;
+  for (bool going = true; going;) {
+    std::pair<Command, std::uint32_t> c;
+    {
+      std::unique_lock<std::mutex> lock(s->m);
+      s->cv.wait(lock, [&] { return !s->commands.empty(); });
+      c = s->commands.front();
+      s->commands.pop_front();
+    }
+    switch (c.first) {
+    case Command::kOpen: {
+      const MMRESULT result = s->stream->Open(*s);
+      open = result == MMSYSERR_NOERROR;
+      s->opened.set_value(result);
+      going = open;
+      break;
+    }
+    case Command::kStart: {
+      std::uint32_t halted = c.second;
+      if (open && s->run.compare_exchange_strong(halted, halted | 1) && s->stream->Start() != MMSYSERR_NOERROR)
+        s->Fail(MMSYSERR_ERROR);
+      break;
+    }
+    case Command::kAbort:
+      if (open)
+        s->stream->Abort();
+      break;
+    case Command::kClose:
+      if (open) {
+        s->stream->Abort();
+        s->stream->Close();
+      }
+      going = false;
+      break;
+    }
+  }
+  s->stream.reset();
+  s->done.store(true);
+  s->wake->Signal();
+}
+
+// ---- Audio thread: copies, counts, signals. No locks, no allocation.
+
+int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
+{
+  busy.store(true);
+  const bool playing = run.load() & 1;
+  if (!playing || failed.load()) {
+    std::memset(out, 0, std::size_t{frames} * 4);
+    busy.store(false);
+    return playing ? 2 : 0;  // 2: the stream aborts itself, no spinning on a dead server
+  }
+
+  // Errors reported since the last callback belong to its hand-over. Hold
+  // the queue while hand-overs fail, so nothing counts as played that was not.
+  const unsigned errors = write_errors.load(std::memory_order_relaxed);
+  if (errors != seen_write_errors) {
+    seen_write_errors = errors;
+    std::memset(out, 0, std::size_t{frames} * 4);
+    const bool gone = ++failed_run >= kFailedHandOvers;
+    if (gone)
+      Fail(MMSYSERR_NODRIVER);
+    busy.store(false);
+    return gone ? 2 : 0;
+  }
+  failed_run = 0;
+
+  unsigned done_frames = 0;
+  bool any_finished = false;
+  while (done_frames < frames) {
+    Segment* s = queued.Front();
+    if (!s)
+      break;
+    const std::uint32_t take = std::min(frames - done_frames, s->frames - frame);
+    if (take > 0) {
+      std::memcpy(out + 2 * std::size_t{done_frames}, s->samples + 2 * std::size_t{frame}, std::size_t{take} * 4);
+      if (first_hand_over_ns.load(std::memory_order_relaxed) == 0)
+        first_hand_over_ns.store(NowNs(), std::memory_order_relaxed);
+      done_frames += take;
+      frame += take;
+    }
+    if (frame < s->frames)
+      continue;
+    frame = 0;
+    // An empty buffer ends at once, looping or not: it has nothing to repeat.
+    if (s->frames == 0 || (s->passes != kEndlessLoops && ++passes_played >= s->passes)) {
+      passes_played = 0;
+      finished.Push(s->header);  // cannot be full: the UI caps what is outstanding
+      queued.Pop();
+      any_finished = true;
+    }
+  }
+  if (done_frames < frames) {
+    std::memset(out + 2 * std::size_t{done_frames}, 0, std::size_t{frames - done_frames} * 4);  // underrun: silence
+    underruns.fetch_add(1, std::memory_order_relaxed);
+  }
+  if (any_finished)
+    wake->Signal();
+  busy.store(false);
+  return 0;
+}
+
+void StreamWaveOut::Session::Fail(MMRESULT code)
+{
+  if (failed.load())
+    return;
+  failure_code.store(code);
+  failed.store(true);
+  wake->Signal();
+}
+
+// ---- UI thread.
+
+// The UI's hold on one session.
+struct StreamWaveOut::Link {
+  std::shared_ptr<Session> s;
+  std::thread worker;
+  HWAVEOUT handle = 0;
+  QPointer<QObject> target;
+  int outstanding = 0;          // written and not yet given back
+  bool started = false;         // a start was asked for since the last halt
+  bool failure_posted = false;
+  bool tell_close = false;      // post MM_WOM_CLOSE once the stream has closed
+};
+
+StreamWaveOut::StreamWaveOut(StreamMaker make_stream) : make_stream_(std::move(make_stream)) {}
+
+StreamWaveOut::~StreamWaveOut()
+{
+  if (open_) {
+    open_->target = nullptr;
+    Halt(*open_->s);
+    open_->s->Send(Command::kClose);
+    Retire(std::move(open_), false);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitBoundMs);
+  for (auto& link : closing_) {
+    while (!link->s->done.load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A thread stuck in a hung sound system keeps its session alive itself.
+    if (link->s->done.load())
+      link->worker.join();
+    else
+      link->worker.detach();
+  }
+}
+
+bool StreamWaveOut::Valid(HWAVEOUT h) const { return h != 0 && open_ && h == open_->handle; }
+
+void StreamWaveOut::Halt(Session& s)
+{
+  std::uint32_t r = s.run.load();
+  while (!s.run.compare_exchange_weak(r, (r | 1) + 1)) {
+  }
+  while (s.busy.load())
+    std::this_thread::yield();  // the callback only copies: microseconds
+}
+
+void StreamWaveOut::Post(const Link& link, unsigned message, WAVEHDR* header, MMRESULT error)
+{
+  if (link.target)
+    QCoreApplication::postEvent(link.target, new WaveOutEvent(message, link.handle, header, error));
+}
+
+void StreamWaveOut::GiveBack(Link& link, WAVEHDR* header)
+{
+  --link.outstanding;
+  header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+  Post(link, MM_WOM_DONE, header);
+}
+
+void StreamWaveOut::DrainFinished(Link& link)
+{
+  while (WAVEHDR** h = link.s->finished.Front()) {
+    WAVEHDR* header = *h;
+    link.s->finished.Pop();
+    GiveBack(link, header);
+  }
+  if (link.s->failed.load() && !link.failure_posted) {
+    link.failure_posted = true;
+    Post(link, WOM_FAILED, nullptr, link.s->failure_code.load());
+  }
+}
+
+void StreamWaveOut::Reap()
+{
+  for (auto it = closing_.begin(); it != closing_.end();) {
+    Link& link = **it;
+    if (!link.s->done.load()) {
+      ++it;
+      continue;
+    }
+    link.worker.join();  // it has ended or is ending
+    if (link.tell_close)
+      Post(link, MM_WOM_CLOSE);
+    it = closing_.erase(it);
+  }
+}
+
+void StreamWaveOut::Service()
+{
+  std::uint64_t count;
+  [[maybe_unused]] const auto n = ::read(wake_->fd, &count, sizeof count);
+  if (open_)
+    DrainFinished(*open_);
+  Reap();
+}
+
+void StreamWaveOut::Retire(std::unique_ptr<Link> link, bool tell_close)
+{
+  link->tell_close = tell_close;
+  closing_.push_back(std::move(link));
+}
+
+std::int64_t StreamWaveOut::StartedAtNs() const { return started_ns_; }
+
+std::int64_t StreamWaveOut::FirstHandOverNs() const
+{
+  const Link* link = open_ ? open_.get() : (closing_.empty() ? nullptr : closing_.back().get());
+  return link ? link->s->first_hand_over_ns.load() : 0;
+}
+
+std::uint64_t StreamWaveOut::Underruns() const
+{
+  const Link* link = open_ ? open_.get() : (closing_.empty() ? nullptr : closing_.back().get());
+  return link ? link->s->underruns.load() : 0;
+}
+
+int StreamWaveOut::StillClosing() const
+{
+  return static_cast<int>(std::count_if(closing_.begin(), closing_.end(),
+                                        [](const auto& link) { return !link->s->done.load(); }));
+}
+
+MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
+{
+  if (const MMRESULT refused = CheckOpen(phwo, deviceId, format, target, open_ != nullptr))
+    return refused;
+  if (!wake_) {
+    auto wake = std::make_shared<Wake>();
+    if (wake->fd < 0)
+      return MMSYSERR_ERROR;
+    wake_ = std::move(wake);
+    notifier_ = std::make_unique<QSocketNotifier>(wake_->fd, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Service(); });
+  }
+  Reap();
+
+  auto link = std::make_unique<Link>();
+  link->s = std::make_shared<Session>(make_stream_(), wake_);
+  std::future<MMRESULT> opened = link->s->opened.get_future();
+  link->s->Send(Command::kOpen);
+  try {
+    link->worker = std::thread(&Session::Work, link->s);
+  } catch (const std::system_error&) {
+    return MMSYSERR_NOMEM;
+  }
+  if (opened.wait_for(std::chrono::milliseconds(kOpenBoundMs)) != std::future_status::ready) {
+    // The system does not answer. Should the open ever come through, the
+    // stream closes straight away.
+    link->s->Send(Command::kClose);
+    Retire(std::move(link), false);
+    return MMSYSERR_NOTENABLED;
+  }
+  const MMRESULT result = opened.get();
+  if (result != MMSYSERR_NOERROR) {
+    Retire(std::move(link), false);
+    return result;
+  }
+  link->handle = ++last_handle_;
+  link->target = target;
+  *phwo = link->handle;
+  open_ = std::move(link);
+  Post(*open_, MM_WOM_OPEN);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT StreamWaveOut::waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size)
+{
+  if (!Valid(h))
+    return MMSYSERR_INVALHANDLE;
+  return MarkPrepared(header, size);
+}
+
+MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
+{
+  if (!Valid(h))
+    return MMSYSERR_INVALHANDLE;
+  if (!header || size < sizeof(WAVEHDR) || (!header->lpData && header->dwBufferLength))
+    return MMSYSERR_INVALPARAM;
+  if (header->dwFlags & WHDR_INQUEUE)
+    return WAVERR_STILLPLAYING;
+  if (!(header->dwFlags & WHDR_PREPARED))
+    return WAVERR_UNPREPARED;
+  Link& link = *open_;
+  Session& s = *link.s;
+  if (s.failed.load())
+    return MMSYSERR_NODRIVER;
+  if (link.outstanding >= kQueueCapacity)
+    return MMSYSERR_NOMEM;
+
+  const std::uint32_t passes = LoopsOnItself(*header) ? std::max<std::uint32_t>(header->dwLoops, 1) : 1;
+  header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+  s.queued.Push({header, reinterpret_cast<const std::int16_t*>(header->lpData), header->dwBufferLength / 4, passes});
+  ++link.outstanding;
+  if (!link.started) {
+    // The callback is halted: its side is ours to set until the start runs.
+    s.frame = 0;
+    s.passes_played = 0;
+    s.failed_run = 0;
+    s.seen_write_errors = s.write_errors.load();
+    s.first_hand_over_ns.store(0);
+    started_ns_ = NowNs();
+    s.Send(Command::kStart, s.run.load());
+    link.started = true;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT StreamWaveOut::waveOutReset(HWAVEOUT h)
+{
+  if (!Valid(h))
+    return MMSYSERR_INVALHANDLE;
+  Link& link = *open_;
+  Session& s = *link.s;
+  Halt(s);
+  if (link.started) {
+    s.Send(Command::kAbort);  // flushes what the system holds, on the device thread
+    link.started = false;
+  }
+  // Played ones first, then the failure if it came before, then the rest.
+  DrainFinished(link);
+  while (Segment* seg = s.queued.Front()) {
+    WAVEHDR* header = seg->header;
+    s.queued.Pop();
+    GiveBack(link, header);
+  }
+  s.frame = 0;
+  s.passes_played = 0;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT StreamWaveOut::waveOutClose(HWAVEOUT h)
+{
+  if (!Valid(h))
+    return MMSYSERR_INVALHANDLE;
+  DrainFinished(*open_);
+  if (!open_->s->queued.Empty())
+    return WAVERR_STILLPLAYING;
+  Halt(*open_->s);
+  DrainFinished(*open_);
+  open_->s->Send(Command::kClose);
+  Retire(std::move(open_), true);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT StreamWaveOut::waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size)
+{
+  if (!Valid(h))
+    return MMSYSERR_INVALHANDLE;
+  return MarkUnprepared(header, size);
+}

@@ -1,0 +1,81 @@
+// The wave-output device over a sound system's stream (AudioStream): headers
+// queue here and the stream's audio thread copies them out bit for bit.
+//
+// Every call that can block inside the sound library runs on a thread of the
+// device's own, one per open, so the UI thread never waits on a sound server
+// for longer than a fixed bound:
+// - open waits at most kOpenBoundMs for the system, then answers
+//   MMSYSERR_NOTENABLED and leaves the late stream to close itself;
+// - reset silences the callback at once and hands every header back at
+//   once; the stream's abort (which flushes the server) follows on the
+//   device thread;
+// - close answers at once; MM_WOM_CLOSE follows once the stream has closed,
+//   and never if the system hangs for good (the window's stop bound then
+//   gives the device up). A new open does not wait for an old close.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/audiostream.h"
+#include "platform/waveout.h"
+
+class QSocketNotifier;
+
+class StreamWaveOut : public WaveOut {
+public:
+  using StreamMaker = std::function<std::unique_ptr<AudioStream>()>;
+  explicit StreamWaveOut(StreamMaker make_stream);
+  // Closes a device left open, posting nothing; waits at most kExitBoundMs
+  // for streams still closing, then leaves them to their threads.
+  ~StreamWaveOut() override;
+  StreamWaveOut(const StreamWaveOut&) = delete;
+  StreamWaveOut& operator=(const StreamWaveOut&) = delete;
+
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target) override;
+  MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
+  MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
+  MMRESULT waveOutReset(HWAVEOUT h) override;
+  MMRESULT waveOutClose(HWAVEOUT h) override;
+  MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
+
+  // For measuring, in steady-clock nanoseconds: when a write last started the
+  // stream, and when the callback first handed samples over after that (0
+  // until it has).
+  std::int64_t StartedAtNs() const;
+  std::int64_t FirstHandOverNs() const;
+  // Callbacks since the open that found fewer frames queued than asked for
+  // and filled the rest with silence.
+  std::uint64_t Underruns() const;
+  // Streams whose close has not finished yet (a hung sound system).
+  int StillClosing() const;
+
+  // Headers that can be queued at once; a write beyond answers MMSYSERR_NOMEM.
+  static constexpr int kQueueCapacity = 64;
+  static constexpr int kOpenBoundMs = 2000;
+  static constexpr int kExitBoundMs = 1000;
+
+  struct Session;
+  struct Link;
+
+private:
+  void Service();  // on the wake-up: hand back, tell a failure, reap closed
+  void DrainFinished(Link& link);
+  void Reap();
+  void Retire(std::unique_ptr<Link> link, bool tell_close);
+  void Halt(Session& s);
+  void GiveBack(Link& link, WAVEHDR* header);
+  void Post(const Link& link, unsigned message, WAVEHDR* header = nullptr, MMRESULT error = 0);
+  bool Valid(HWAVEOUT h) const;
+
+  StreamMaker make_stream_;
+  struct Wake;
+  std::shared_ptr<Wake> wake_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<Link> open_;
+  std::vector<std::unique_ptr<Link>> closing_;
+  HWAVEOUT last_handle_ = 0;
+  std::int64_t started_ns_ = 0;
+};
