@@ -87,16 +87,15 @@ std::size_t FirstSound(const std::vector<std::int16_t>& s)
   return i / 2;
 }
 
-// Frames from the first sound on that the recording holds unchanged.
-std::size_t SameFrames(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& expected)
+// Whether the recording, from its first sound to its last, is what the
+// simulated device recorded from its first sound on; `frames` gets how many
+// frames that is.
+testing::AssertionResult SoundsAs(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& expected,
+                                  std::size_t& frames)
 {
-  const std::size_t r = FirstSound(recorded);
   const std::size_t e = FirstSound(expected);
-  std::size_t n = 0;
-  while (2 * (r + n) + 1 < recorded.size() && 2 * (e + n) + 1 < expected.size() &&
-         recorded[2 * (r + n)] == expected[2 * (e + n)] && recorded[2 * (r + n) + 1] == expected[2 * (e + n) + 1])
-    ++n;
-  return n;
+  return wavetest::PlaysExactly(recorded, FirstSound(recorded), std::span<const std::int16_t>(expected).subspan(2 * e),
+                                frames);
 }
 
 TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated)
@@ -106,9 +105,11 @@ TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated)
   const auto expected = Simulated(s);
   ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
   qint64 stopMs = 0;
-  const auto recorded = Recorded(s, 3.5, &stopMs);
-  // Three seconds: twelve chunks, a marker gap among them.
-  EXPECT_GE(SameFrames(recorded, expected), 3u * 44100);
+  const auto recorded = Recorded(s, 4.0, &stopMs);
+  // Three seconds or more: twelve chunks, a marker gap among them.
+  std::size_t frames = 0;
+  EXPECT_TRUE(SoundsAs(recorded, expected, frames));
+  EXPECT_GE(frames, 3u * 44100);
   EXPECT_LT(stopMs, 2500);
 }
 
@@ -119,10 +120,12 @@ TEST(PulseWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated)
   const auto pass = Simulated(s);
   ASSERT_EQ(pass.size(), 57330u * 2);
   std::vector<std::int16_t> loop;
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 4; ++i)
     loop.insert(loop.end(), pass.begin(), pass.end());
-  const auto recorded = Recorded(s, 3.0);
-  EXPECT_GE(SameFrames(recorded, loop), 2u * 57330);  // at least two passes of the loop
+  const auto recorded = Recorded(s, 3.5);
+  std::size_t frames = 0;
+  EXPECT_TRUE(SoundsAs(recorded, loop, frames));
+  EXPECT_GE(frames, 2u * 57330);  // at least two passes of the loop
 }
 
 TEST(PulseWindow, KilledServerEndsTheRunCleanly)
@@ -145,6 +148,37 @@ TEST(PulseWindow, KilledServerEndsTheRunCleanly)
   EXPECT_EQ(g.hWave_out(), 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_TRUE(f.edtF1->isEnabled());
+}
+
+// A server frozen while it plays (SIGSTOP) holds RtAudio's stream lock for
+// as long as it stays frozen: Stop still returns at its bound with the window
+// idle, and the stream closes once the server thaws.
+TEST(PulseWindow, FrozenServerHoldsNeitherStopNorTheWindow)
+{
+  wavetest::PrivateServer server;
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  RunUntil([] { return false; }, 500);
+
+  server.Freeze();
+  RunUntil([] { return false; }, 300);  // the server's buffer runs out; the writer blocks
+  QElapsedTimer t;
+  t.start();
+  f.btnStartClick(&f);
+  EXPECT_LT(t.elapsed(), 2500);
+  TfQuorvoxProbe g(f);
+  EXPECT_FALSE(g.sweep_running());
+  EXPECT_EQ(g.hWave_out(), 0);
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  EXPECT_TRUE(f.edtF1->isEnabled());
+
+  server.Thaw();
+  EXPECT_TRUE(RunUntil([&] { return real.device.StillClosing() == 0; }, 5000));
 }
 
 TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)

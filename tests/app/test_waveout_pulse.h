@@ -203,43 +203,25 @@ inline std::size_t MatchingFrames(const std::vector<std::int16_t>& recording, st
   return n;
 }
 
-// What a recording holds of what was played, from frame `at` on: how many
-// frames of `played` came out unchanged and in order, where the server
-// inserted silence because the stream ran dry (an underrun when the machine
-// is loaded), and where the recording stops following `played`.
-struct Playback {
-  std::size_t frames = 0;           // of `played`, found in order
-  std::vector<std::size_t> gaps;    // frames of `played` before each inserted silence
-  std::size_t end = 0;              // frame of the recording after the last match
-};
-
-// An underrun leaves a run of exact zeros between two callback buffers of
-// the stream, `callback_frames` long each from the first played frame, and
-// the stream goes on unchanged after it: nothing else is forgiven.
-inline Playback FollowPlayback(const std::vector<std::int16_t>& recording, std::size_t at,
-                               const std::vector<std::int16_t>& played, std::size_t callback_frames)
+// Whether the recording holds `played` exactly from frame `at` on, and
+// nothing but silence after the last frame that follows it: a dropout, a
+// slip or a changed sample anywhere fails. `frames` gets how many frames of
+// `played` came out before the silence.
+inline testing::AssertionResult PlaysExactly(const std::vector<std::int16_t>& recording, std::size_t at,
+                                             std::span<const std::int16_t> played, std::size_t& frames)
 {
-  const std::size_t rec_frames = recording.size() / 2;
-  const auto zero = [&](std::size_t r) { return recording[2 * r] == 0 && recording[2 * r + 1] == 0; };
-  Playback p;
-  std::size_t r = at;
-  const auto rest = [&] { return std::span<const std::int16_t>(played).subspan(2 * p.frames); };
-  while (true) {
-    const std::size_t n = MatchingFrames(recording, r, rest());
-    p.frames += n;
-    r += n;
-    if (2 * p.frames == played.size() || p.frames % callback_frames != 0)
-      break;
-    std::size_t z = 0;
-    while (r + z < rec_frames && zero(r + z))
-      ++z;
-    if (z == 0 || r + z == rec_frames || MatchingFrames(recording, r + z, rest()) == 0)
-      break;
-    p.gaps.push_back(p.frames);
-    r += z;
+  frames = MatchingFrames(recording, at, played);
+  const std::size_t end = at + frames;
+  for (std::size_t r = end; 2 * r + 1 < recording.size(); ++r) {
+    if (recording[2 * r] != 0 || recording[2 * r + 1] != 0) {
+      const std::size_t zeros = r - end;
+      return testing::AssertionFailure()
+             << "the recording follows the playback for " << frames << " frames, then differs"
+             << (zeros ? " after a silence of " + std::to_string(zeros) + " frames" : std::string())
+             << " and sounds again at recorded frame " << r;
+    }
   }
-  p.end = r;
-  return p;
+  return testing::AssertionSuccess();
 }
 
 // A PulseAudio server with a null sink, of one test's own, in the same form
@@ -292,6 +274,10 @@ public:
                                        << server_.readAll().right(600).constData();
   }
 
+  // Frozen and thawed, as a server stuck in a hung system is.
+  void Freeze() { Signal(SIGSTOP); }
+  void Thaw() { Signal(SIGCONT); }
+
   // Gone at once, as if it crashed.
   void Kill()
   {
@@ -302,6 +288,12 @@ public:
   }
 
 private:
+  void Signal(int sig)
+  {
+    if (server_.state() != QProcess::NotRunning && server_.processId() > 0)
+      ::kill(static_cast<pid_t>(server_.processId()), sig);
+  }
+
   QTemporaryDir dir_;
   QProcess server_;
   std::optional<QByteArray> old_address_;

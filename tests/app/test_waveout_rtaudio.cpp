@@ -211,21 +211,13 @@ TEST(PulseWaveOut, PlaysStreamAndLoopBitExact)
     played.insert(played.end(), loop.samples.begin(), loop.samples.end());
   const auto at = Align(recording, played);
   ASSERT_TRUE(at) << "recording of " << recording.size() / 2 << " frames";
-  const Playback p = FollowPlayback(recording, *at, played, RtAudioWaveOut::kFramesPerCallback);
+  std::size_t frames = 0;
+  EXPECT_TRUE(PlaysExactly(recording, *at, played, frames));
   const std::size_t streamed = streamer.Expected().size() / 2;
-  EXPECT_GE(p.frames, streamed + 2 * 4410) << "the stream and two loop passes";
-  EXPECT_LT(p.frames, played.size() / 2) << "the loop went on after the reset";
-  std::size_t noise_after = 0;
-  for (std::size_t i = 2 * p.end; i < recording.size(); ++i)
-    noise_after += recording[i] != 0;
-  EXPECT_EQ(noise_after, 0u) << "the recording stops following the playback at frame " << p.frames;
-  // A loaded machine may starve the server for a moment; our side never ran
-  // dry, so any silence in between is the server's.
+  EXPECT_GE(frames, streamed + 2 * 4410) << "the stream and two loop passes";
+  EXPECT_LT(frames, played.size() / 2) << "the loop went on after the reset";
   EXPECT_EQ(underruns, 0u);
-  EXPECT_LE(p.gaps.size(), 4u);
-  for (std::size_t gap : p.gaps)
-    std::printf("[ underrun ] silence inserted by the server after %zu frames\n", gap);
-  const double passes = double(p.frames - std::min(p.frames, streamed)) / 4410;
+  const double passes = double(frames - std::min(frames, streamed)) / 4410;
 
   EXPECT_GT(first, before_write);
   EXPECT_LT(reset_ns, 50'000'000);
