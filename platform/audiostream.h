@@ -29,7 +29,9 @@ public:
   // A multimedia code: 0, or why the system refused.
   virtual MMRESULT Open(StreamClient& client) = 0;
   virtual MMRESULT Start() = 0;
-  // Stops at once, dropping what the system has buffered (never drains).
+  // Stops at once, dropping what the system has buffered.
   virtual void Abort() = 0;
+  // Plays out what the system has buffered, then stops.
+  virtual void Drain() = 0;
   virtual void Close() = 0;
 };

@@ -94,6 +94,7 @@ public:
   MMRESULT Open(StreamClient& client) override;
   MMRESULT Start() override;
   void Abort() override;
+  void Drain() override;
   void Close() override;
 
 private:
@@ -194,6 +195,17 @@ void RtAudioStream::Abort()
   CollectErrors call;  // a dead server cannot flush; stopped is stopped
   try {
     rt_->abortStream();
+  } catch (const RtAudioError&) {
+  }
+}
+
+void RtAudioStream::Drain()
+{
+  if (!rt_ || !rt_->isStreamRunning())
+    return;
+  CollectErrors call;
+  try {
+    rt_->stopStream();
   } catch (const RtAudioError&) {
   }
 }

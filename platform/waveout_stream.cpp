@@ -40,7 +40,7 @@ struct Segment {
   std::uint32_t passes;         // kEndlessLoops for ever
 };
 
-enum class Command { kOpen, kStart, kAbort, kClose };
+enum class Command { kOpen, kStart, kAbort, kDrain, kClose };
 
 }  // namespace
 
@@ -147,11 +147,13 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
       if (open)
         s->stream->Abort();
       break;
+    case Command::kDrain:
+      if (open)
+        s->stream->Drain();
+      break;
     case Command::kClose:
-      if (open) {
-        s->stream->Abort();
+      if (open)
         s->stream->Close();
-      }
       going = false;
       break;
     }
@@ -252,6 +254,7 @@ StreamWaveOut::~StreamWaveOut()
   if (open_) {
     open_->target = nullptr;
     Halt(*open_->s);
+    open_->s->Send(Command::kAbort);
     open_->s->Send(Command::kClose);
     Retire(std::move(open_), false);
   }
@@ -447,7 +450,10 @@ MMRESULT StreamWaveOut::waveOutReset(HWAVEOUT h)
   Session& s = *link.s;
   Halt(s);
   if (link.started) {
-    s.Send(Command::kAbort);  // flushes what the system holds, on the device thread
+    // A reset that cuts into what was written drops what the system holds.
+    // Once every header has been handed over, the system holds the last of
+    // them, already reported played: that plays out.
+    s.Send(s.queued.Empty() ? Command::kDrain : Command::kAbort);
     link.started = false;
   }
   // Played ones first, then the failure if it came before, then the rest.
@@ -471,6 +477,10 @@ MMRESULT StreamWaveOut::waveOutClose(HWAVEOUT h)
     return WAVERR_STILLPLAYING;
   Halt(*open_->s);
   DrainFinished(*open_);
+  if (open_->started) {
+    open_->s->Send(Command::kDrain);  // the last header plays out
+    open_->started = false;
+  }
   open_->s->Send(Command::kClose);
   Retire(std::move(open_), true);
   return MMSYSERR_NOERROR;

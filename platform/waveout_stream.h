@@ -12,6 +12,10 @@
 // - close answers at once; MM_WOM_CLOSE follows once the stream has closed,
 //   and never if the system hangs for good (the window's stop bound then
 //   gives the device up). A new open does not wait for an old close.
+// A header counts as played once the callback has handed it to the system,
+// which holds some 100s of ms more before the sink: a reset or close after
+// the last header came back lets that play out (the end of a sweep), while
+// a reset that cuts into queued headers drops it (a stop).
 #pragma once
 
 #include <cstdint>

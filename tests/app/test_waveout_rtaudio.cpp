@@ -163,6 +163,7 @@ TEST(PulseWaveOut, FollowsTheDeviceRules)
   EXPECT_EQ(f.device.waveOutClose(f.h), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(f.device.waveOutReset(f.h), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(f.device.waveOutWrite(f.h, &a.header, kHeaderSize), MMSYSERR_INVALHANDLE);
+  EXPECT_TRUE(f.log.WaitFor([&] { return f.log.Count(MM_WOM_CLOSE) == 1; }, 2000));  // once the last has played out
   f.log.WaitFor([] { return false; }, 100);
   EXPECT_EQ(f.log.notes, (std::vector<Note>{Opened(), Done(&a.header), Done(&b.header), Done(&c.header), Closed()}));
   for (HWAVEOUT d : f.log.devices)
@@ -223,6 +224,32 @@ TEST(PulseWaveOut, PlaysStreamAndLoopBitExact)
   EXPECT_LT(reset_ns, 50'000'000);
   std::printf("[ measured ] write to first hand-over %.2f ms, reset %.2f ms, loop passes recorded %.2f\n",
               Ms(first - before_write), Ms(reset_ns), passes);
+}
+
+// The end of a slow sweep: every header has come back, then the window
+// resets and closes. The last header, already reported played, must still
+// reach the sink whole, though the server held it when it came back.
+TEST(PulseWaveOut, LastHeaderPlaysOutWhenResetAfterItCameBack)
+{
+  ASSERT_TRUE(TestServer());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start());
+  PulseFixture f;
+  f.Open();
+  Streamer streamer(f.device, f.log, 11025, 4, 99);
+  streamer.Start(f.h);
+  ASSERT_TRUE(f.log.WaitFor([&] { return streamer.AllBlocksDone(); }, 4000));
+  ASSERT_EQ(f.device.waveOutReset(f.h), MMSYSERR_NOERROR);
+  ASSERT_EQ(f.device.waveOutClose(f.h), MMSYSERR_NOERROR);
+  ASSERT_TRUE(f.log.WaitFor([&] { return f.log.Count(MM_WOM_CLOSE) == 1; }, 2000));
+  f.log.WaitFor([] { return false; }, 200);  // the tail reaches the recorder
+  const std::vector<std::int16_t> recording = recorder.Stop();
+
+  const auto at = Align(recording, streamer.Expected());
+  ASSERT_TRUE(at) << "recording of " << recording.size() / 2 << " frames";
+  std::size_t frames = 0;
+  EXPECT_TRUE(PlaysExactly(recording, *at, streamer.Expected(), frames));
+  EXPECT_EQ(frames, 4u * 11025);
 }
 
 TEST(PulseWaveOut, ResetStopsAtOnceAndTheNextWriteRestarts)

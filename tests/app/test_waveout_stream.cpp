@@ -81,6 +81,7 @@ public:
     c_->HangWhile(&StreamControl::hang_abort);
     Stop();
   }
+  void Drain() override { Abort(); }
   void Close() override
   {
     if (!client_)

@@ -1,0 +1,485 @@
+// Playback under load, as a listener hears it: the real window plays a 45 s
+// slow sweep (wide range, markers) into a null sink while 0, 2 and 4 busy
+// loops compete for the cores; the sink's monitor is recorded with arrival
+// times and compared with what the simulated device records for the same
+// settings. paplay, at its default buffering, plays the same samples beside
+// it as the yardstick. Needs a sound server with a sink "benchsink"
+// (bench/dropouts.sh starts one).
+//
+// Per run: dropouts (silences the server inserted, or stretches lost),
+// silent frames inserted, frames matched of those expected, Start to first
+// sound at the sink, Stop to silence at the sink (medians of 5 short runs),
+// CPU per second of playback (the whole process less the thread that
+// takes in the recording; for paplay, its process).
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+#include <QCheckBox>
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "panel/fquorvox.h"
+#include "platform/dialogs.h"
+#include "platform/globalmem.h"
+#include "platform/radiogroup.h"
+#include "platform/waveout_rtaudio.h"
+#include "platform/waveout_sim.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::size_t kBlock = 441;  // frames per recorder read: 10 ms
+
+class SilentDialogs final : public Dialogs {
+public:
+  void ShowMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+  void ShowWarning(const QString& text) override { std::fprintf(stderr, "warning: %s\n", qPrintable(text)); }
+};
+
+double NowS()
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuS(clockid_t clock)
+{
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void Spin(int ms)
+{
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void Settle(TfQuorvox& f)
+{
+  f.TimerTimer(&f);
+  f.gbFrequencyRange->SetItemIndex(0);  // wide
+  f.grpSweepSpeed->SetItemIndex(2);     // slow
+  f.chkOctaveMarker->setChecked(true);
+}
+
+// What the simulated device records for the sweep.
+std::vector<std::int16_t> Reference()
+{
+  GlobalMemory memory;
+  SilentDialogs dialogs;
+  SimWaveOut device;
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  Settle(f);
+  f.btnStartClick(&f);
+  while (device.PlayedFrames() < 180u * 11025 && device.IsOpen())
+    QCoreApplication::processEvents();
+  if (f.btnStart->text() != QStringLiteral("&Start"))
+    f.btnStartClick(&f);
+  return device.Played();
+}
+
+// One block as the recording process sends it: when its last frame passed
+// the sink (the read's return less the source's latency), then the frames.
+struct Block {
+  double t;
+  std::int16_t frames[2 * kBlock];
+};
+
+// The recording process: reads the sink's monitor and writes Blocks to
+// stdout until it is told to stop. A process of its own, so that its CPU
+// (libpulse runs a thread per stream) is not counted as the player's.
+int RecordMain()
+{
+  pa_sample_spec ss{PA_SAMPLE_S16LE, kRate, 2};
+  pa_buffer_attr attr{};
+  attr.maxlength = static_cast<std::uint32_t>(-1);
+  attr.fragsize = kBlock * 4;
+  int error = 0;
+  pa_simple* s = pa_simple_new(nullptr, "bench recorder", PA_STREAM_RECORD, "benchsink.monitor", "monitor", &ss,
+                               nullptr, &attr, &error);
+  if (!s) {
+    std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
+    return 1;
+  }
+  signal(SIGTERM, [](int) { _exit(0); });
+  Block b{};
+  while (pa_simple_read(s, b.frames, sizeof b.frames, &error) >= 0) {
+    const pa_usec_t latency = pa_simple_get_latency(s, &error);
+    b.t = NowS() - static_cast<double>(latency) * 1e-6;
+    if (fwrite(&b, sizeof b, 1, stdout) != 1)
+      break;
+    fflush(stdout);
+  }
+  return 0;
+}
+
+// Records the sink's monitor through the recording process; every frame
+// gets the time it passed the sink.
+class Recorder {
+public:
+  bool Start()
+  {
+    int fds[2];
+    if (pipe(fds) != 0)
+      return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      execl("/proc/self/exe", "quorvox_dropout_bench", "--record", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+    thread_ = std::thread([this] { Loop(); });
+    return pid_ > 0;
+  }
+  void Stop()
+  {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    thread_.join();
+    close(fd_);
+  }
+  std::size_t Frames()
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    return samples.size() / 2;
+  }
+  double FrameTime(std::size_t frame) const
+  {
+    const std::size_t b = frame / kBlock;
+    return block_time[b] - static_cast<double>(kBlock - 1 - frame % kBlock) / kRate;
+  }
+  double CpuS() const { return cpu_; }  // of the thread that reads the pipe
+  // Read only once stopped.
+  std::vector<std::int16_t> samples;
+  std::vector<double> block_time;
+
+private:
+  void Loop()
+  {
+    Block b{};
+    std::size_t have = 0;
+    auto* bytes = reinterpret_cast<char*>(&b);
+    while (true) {
+      const ssize_t n = read(fd_, bytes + have, sizeof b - have);
+      if (n <= 0)
+        break;
+      have += static_cast<std::size_t>(n);
+      if (have < sizeof b)
+        continue;
+      have = 0;
+      std::lock_guard<std::mutex> lock(m_);
+      samples.insert(samples.end(), b.frames, b.frames + 2 * kBlock);
+      block_time.push_back(b.t);
+    }
+    cpu_ = ::CpuS(CLOCK_THREAD_CPUTIME_ID);
+  }
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::thread thread_;
+  std::mutex m_;
+  double cpu_ = 0;
+};
+
+bool Silent(const std::vector<std::int16_t>& s, std::size_t frame) { return s[2 * frame] == 0 && s[2 * frame + 1] == 0; }
+
+std::size_t FirstSound(const std::vector<std::int16_t>& s, std::size_t from = 0)
+{
+  std::size_t i = from;
+  while (2 * i + 1 < s.size() && Silent(s, i))
+    ++i;
+  return i;
+}
+
+std::size_t LastSound(const std::vector<std::int16_t>& s)
+{
+  std::size_t n = s.size() / 2;
+  while (n > 0 && Silent(s, n - 1))
+    --n;
+  return n;  // one past
+}
+
+struct Comparison {
+  int dropouts = 0;
+  std::size_t inserted = 0;  // silent frames the server put in
+  std::size_t lost = 0;      // frames of the reference that never came
+  std::size_t matched = 0;
+  std::size_t expected = 0;
+  bool diverged = false;
+};
+
+bool Equal(const std::vector<std::int16_t>& a, std::size_t i, const std::vector<std::int16_t>& b, std::size_t j,
+           std::size_t n)
+{
+  if (2 * (i + n) > a.size() || 2 * (j + n) > b.size())
+    return false;
+  return std::memcmp(a.data() + 2 * i, b.data() + 2 * j, n * 4) == 0;
+}
+
+// Walks the recording along the reference from their first sounds; where
+// they part, skips the recording's silence and finds the reference again
+// within 2 s ahead.
+Comparison Compare(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& ref)
+{
+  Comparison c;
+  std::size_t r = FirstSound(rec);
+  std::size_t e = FirstSound(ref);
+  const std::size_t ref_end = LastSound(ref);
+  const std::size_t rec_frames = rec.size() / 2;
+  c.expected = ref_end - e;
+  while (e < ref_end && r < rec_frames) {
+    if (rec[2 * r] == ref[2 * e] && rec[2 * r + 1] == ref[2 * e + 1]) {
+      ++c.matched;
+      ++r;
+      ++e;
+      continue;
+    }
+    std::size_t z = 0;
+    while (r + z < rec_frames && Silent(rec, r + z))
+      ++z;
+    std::size_t q = e;
+    const std::size_t limit = std::min(ref_end, e + 2 * kRate);
+    while (q < limit && !Equal(rec, r + z, ref, q, 256))
+      ++q;
+    if (q == limit) {
+      c.diverged = true;
+      break;
+    }
+    ++c.dropouts;
+    c.inserted += z;
+    c.lost += q - e;
+    r += z;
+    e = q;
+  }
+  return c;
+}
+
+// Busy loops at normal priority, as a loaded desktop has.
+class Load {
+public:
+  explicit Load(int loops)
+  {
+    for (int i = 0; i < loops; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      pids_.push_back(pid);
+    }
+  }
+  ~Load()
+  {
+    for (pid_t pid : pids_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+private:
+  std::vector<pid_t> pids_;
+};
+
+double Median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Row {
+  std::string player;
+  int loops = 0;
+  Comparison cmp;
+  double first_sound_ms = 0;
+  double stop_ms = 0;
+  double cpu_percent = 0;
+};
+
+// Start to first sound and Stop to silence at the sink, each a median of 5.
+template <typename StartFn, typename StopFn>
+void Latencies(Row& row, StartFn start, StopFn stop)
+{
+  std::vector<double> first, last;
+  for (int i = 0; i < 5; ++i) {
+    Recorder rec;
+    if (!rec.Start())
+      return;
+    Spin(200);
+    const std::size_t before = rec.Frames();
+    const double t_start = NowS();
+    start();
+    Spin(1500);
+    const double t_stop = NowS();
+    stop();
+    Spin(500);
+    rec.Stop();
+    const std::size_t f = FirstSound(rec.samples, before);
+    const std::size_t l = LastSound(rec.samples);
+    if (f >= l)
+      continue;
+    first.push_back((rec.FrameTime(f) - t_start) * 1000);
+    last.push_back((rec.FrameTime(l - 1) - t_stop) * 1000);
+  }
+  row.first_sound_ms = Median(first);
+  row.stop_ms = Median(last);
+}
+
+Row WindowRun(int loops, const std::vector<std::int16_t>& ref)
+{
+  Row row{"Quorvox", loops, {}, 0, 0, 0};
+  Load load(loops);
+  GlobalMemory memory;
+  SilentDialogs dialogs;
+  RtAudioWaveOut device;
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  Settle(f);
+
+  Recorder rec;
+  if (!rec.Start())
+    return row;
+  Spin(200);
+  const double cpu0 = CpuS(CLOCK_PROCESS_CPUTIME_ID);
+  QElapsedTimer wall;
+  wall.start();
+  f.btnStartClick(&f);
+  QElapsedTimer t;
+  t.start();
+  while (f.btnStart->text() != QStringLiteral("&Start") || t.elapsed() < 1000) {
+    if (t.elapsed() > 60000)
+      break;
+    Spin(50);
+  }
+  const double cpu = CpuS(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+  const double seconds = static_cast<double>(wall.elapsed()) / 1000;
+  Spin(500);
+  rec.Stop();
+  row.cpu_percent = 100.0 * (cpu - rec.CpuS()) / seconds;
+  row.cmp = Compare(rec.samples, ref);
+
+  Latencies(row, [&] { f.btnStartClick(&f); }, [&] { f.btnStartClick(&f); });
+  return row;
+}
+
+std::string WriteWav(const std::vector<std::int16_t>& samples)
+{
+  char path[] = "/tmp/quorvox-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
+  auto u32 = [&](std::uint32_t v) { [[maybe_unused]] auto n = write(fd, &v, 4); };
+  auto u16 = [&](std::uint16_t v) { [[maybe_unused]] auto n = write(fd, &v, 2); };
+  auto tag = [&](const char* s) { [[maybe_unused]] auto n = write(fd, s, 4); };
+  tag("RIFF"), u32(36 + data), tag("WAVE"), tag("fmt "), u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4),
+      u16(16), tag("data"), u32(data);
+  [[maybe_unused]] auto n = write(fd, samples.data(), data);
+  close(fd);
+  return path;
+}
+
+pid_t Paplay(const std::string& wav)
+{
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("paplay", "paplay", "-d", "benchsink", wav.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+Row PaplayRun(int loops, const std::vector<std::int16_t>& ref, const std::string& wav)
+{
+  Row row{"paplay", loops, {}, 0, 0, 0};
+  Load load(loops);
+  Recorder rec;
+  if (!rec.Start())
+    return row;
+  Spin(200);
+  QElapsedTimer wall;
+  wall.start();
+  const pid_t pid = Paplay(wav);
+  rusage usage{};
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  const double seconds = static_cast<double>(wall.elapsed()) / 1000;
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  Spin(500);
+  rec.Stop();
+  row.cpu_percent = 100.0 * cpu / seconds;
+  row.cmp = Compare(rec.samples, ref);
+
+  pid_t running = 0;
+  Latencies(
+      row, [&] { running = Paplay(wav); },
+      [&] {
+        kill(running, SIGINT);
+        waitpid(running, nullptr, 0);
+      });
+  return row;
+}
+
+void Print(const Row& r)
+{
+  std::printf("| %-7s | %d | %d | %zu | %zu | %zu of %zu%s | %.0f ms | %.0f ms | %.2f %% |\n", r.player.c_str(),
+              r.loops, r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched, r.cmp.expected,
+              r.cmp.diverged ? " (diverged)" : "", r.first_sound_ms, r.stop_ms, r.cpu_percent);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc > 1 && std::string(argv[1]) == "--record")
+    return RecordMain();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  std::vector<int> loads{0, 2, 4};
+  bool yardstick = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-paplay")
+      yardstick = false;
+    else if (a.rfind("--loads=", 0) == 0) {
+      loads.clear();
+      for (const char* p = a.c_str() + 8; *p; ++p)
+        if (*p >= '0' && *p <= '9')
+          loads.push_back(*p - '0');
+    }
+  }
+  const std::vector<std::int16_t> ref = Reference();
+  const std::string wav = WriteWav(ref);
+  std::printf("| player | busy loops | dropouts | silent frames inserted | frames lost | frames matched | "
+              "Start to first sound | Stop to silence | CPU per second |\n|---|---|---|---|---|---|---|---|---|\n");
+  for (int loops : loads) {
+    Print(WindowRun(loops, ref));
+    if (yardstick)
+      Print(PaplayRun(loops, ref, wav));
+  }
+  unlink(wav.c_str());
+  return 0;
+}
