@@ -339,16 +339,23 @@ void StreamWaveOut::Retire(std::unique_ptr<Link> link, bool tell_close)
 
 std::int64_t StreamWaveOut::StartedAtNs() const { return started_ns_; }
 
+const StreamWaveOut::Session* StreamWaveOut::Latest() const
+{
+  if (open_)
+    return open_->s.get();
+  return closing_.empty() ? nullptr : closing_.back()->s.get();
+}
+
 std::int64_t StreamWaveOut::FirstHandOverNs() const
 {
-  const Link* link = open_ ? open_.get() : (closing_.empty() ? nullptr : closing_.back().get());
-  return link ? link->s->first_hand_over_ns.load() : 0;
+  const Session* s = Latest();
+  return s ? s->first_hand_over_ns.load() : 0;
 }
 
 std::uint64_t StreamWaveOut::Underruns() const
 {
-  const Link* link = open_ ? open_.get() : (closing_.empty() ? nullptr : closing_.back().get());
-  return link ? link->s->underruns.load() : 0;
+  const Session* s = Latest();
+  return s ? s->underruns.load() : 0;
 }
 
 int StreamWaveOut::StillClosing() const

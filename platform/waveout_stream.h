@@ -73,6 +73,7 @@ private:
   void GiveBack(Link& link, WAVEHDR* header);
   void Post(const Link& link, unsigned message, WAVEHDR* header = nullptr, MMRESULT error = 0);
   bool Valid(HWAVEOUT h) const;
+  const Session* Latest() const;  // the open device's session, else the last one closed
 
   StreamMaker make_stream_;
   struct Wake;
