@@ -18,6 +18,7 @@
 #include "platform/trackbar.h"
 #include "platform/waveout.h"
 #include "synth/numtext.h"
+#include "synth/sweep.h"
 
 namespace {
 
@@ -321,16 +322,13 @@ void TfQuorvox::FinishClosing()
 
 bool TfQuorvox::ReadFrequencies(QString& refusal)
 {
-  const FrequencyField f1 = ReadFrequencyField(edtF1->text().toStdString(), "F1", 150);
-  const FrequencyField f2 = ReadFrequencyField(edtF2->text().toStdString(), "F2", 300);
-  for (const FrequencyField* f : {&f1, &f2}) {
-    if (!f->ok()) {
-      refusal = QString::fromStdString(f->error);
-      return false;
-    }
-  }
-  f_min = f1.value;
-  f_max = f2.value;
+  const std::int32_t f1 = ReadFrequencyField(edtF1->text().toStdString(), 150).value;
+  const std::int32_t f2 = ReadFrequencyField(edtF2->text().toStdString(), 300).value;
+  refusal = QString::fromStdString(SweepRefusal(speed, log_lin, f1, f2));
+  if (!refusal.isEmpty())
+    return false;
+  f_min = f1;
+  f_max = f2;
   return true;
 }
 

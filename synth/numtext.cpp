@@ -53,7 +53,7 @@ std::string FormatGeneral4(double value, std::string_view decimal_separator)
   return out;
 }
 
-FrequencyField ReadFrequencyField(std::string_view text, std::string_view field_name, std::int32_t fallback)
+FrequencyField ReadFrequencyField(std::string_view text, std::int32_t fallback)
 {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ')
@@ -67,18 +67,14 @@ FrequencyField ReadFrequencyField(std::string_view text, std::string_view field_
   std::int64_t magnitude = 0;  // held once past 32 bits, so it cannot overflow
   for (; i < text.size() && number; ++i) {
     number = text[i] >= '0' && text[i] <= '9';
-    if (number && magnitude <= std::numeric_limits<std::int32_t>::max())
+    if (number && magnitude <= std::numeric_limits<std::int32_t>::max() + 1LL)
       magnitude = magnitude * 10 + (text[i] - '0');
   }
 
+  const std::int64_t value = negative ? -magnitude : magnitude;
   FrequencyField field;
-  if (!number)
-    field.value = fallback;
-  else if (!negative && magnitude <= std::numeric_limits<std::int32_t>::max())
-    field.value = static_cast<std::int32_t>(magnitude);
-  if (field.value <= 0) {
-    field.value = 0;
-    field.error = std::string(field_name) + " must be a whole number of hertz from 1 to 2147483647";
-  }
+  field.whole = number && value >= std::numeric_limits<std::int32_t>::min() &&
+                value <= std::numeric_limits<std::int32_t>::max();
+  field.value = field.whole ? static_cast<std::int32_t>(value) : fallback;
   return field;
 }

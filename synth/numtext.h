@@ -18,12 +18,11 @@ std::string FormatHz(long double f);
 // "1.234E4", 12355 "1.236E4"). Infinities and NaN give "INF", "-INF", "NAN".
 std::string FormatGeneral4(double value, std::string_view decimal_separator);
 
-// An F1 or F2 field read as the start reads it: a signed whole number with
-// leading blanks allowed, else `fallback`. Numbers of 0 or below, or beyond
-// 32 bits, cannot be played and give `error` instead, naming the field.
+// An F1 or F2 field read as the start reads it: a signed 32-bit whole number
+// with leading blanks allowed; any other text (empty, a fraction, beyond 32
+// bits) reads as `fallback`, silently, as the window always has.
 struct FrequencyField {
   std::int32_t value = 0;
-  std::string error;  // empty when value holds
-  bool ok() const { return error.empty(); }
+  bool whole = false;  // false: the text was no such number and `value` is the fallback
 };
-FrequencyField ReadFrequencyField(std::string_view text, std::string_view field_name, std::int32_t fallback);
+FrequencyField ReadFrequencyField(std::string_view text, std::int32_t fallback);

@@ -7,6 +7,17 @@
 
 #include "synth/sine.h"
 
+std::string SweepRefusal(speeds speed, modes log_lin, std::int32_t f_min, std::int32_t f_max)
+{
+  const bool both_fields = speed == speeds::fast_stepped || speed == speeds::fast_smooth || speed == speeds::slow ||
+                           speed == speeds::manual;
+  if (!both_fields || log_lin == modes::linear || (f_min > 0 && f_max > 0))
+    return {};
+  const bool first = f_min <= 0;
+  return std::string(first ? "F1" : "F2") + " is " + std::to_string(first ? f_min : f_max) +
+         " Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.";
+}
+
 long double SweepRatio(std::int32_t f_min, std::int32_t f_max, std::int32_t intervals)
 {
   const long double q = static_cast<long double>(f_max) / static_cast<long double>(f_min);
@@ -92,7 +103,10 @@ long double ManualFrequency(std::int32_t position, std::int32_t min, std::int32_
     return f_min;
   const std::int64_t from_bottom = static_cast<std::int64_t>(max) - position;
   const std::int64_t span = static_cast<std::int64_t>(max) - min;
-  if (log_lin == modes::linear) {
+  // Ends at 0 Hz or below give no ratio; a linear start may have left them
+  // so, and the trackbars should still read a frequency (a start refuses
+  // the logarithmic sweep itself).
+  if (log_lin == modes::linear || f_min <= 0 || f_max <= 0) {
     // The product of the two differences is exact; the rest is floating point.
     const std::int64_t product = (static_cast<std::int64_t>(f_max) - f_min) * from_bottom;
     return static_cast<long double>(f_min) + static_cast<long double>(product) / static_cast<long double>(span);

@@ -5,8 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "synth/types.h"
+
+// Why a start with these frequencies cannot play, or "" where it can. Only
+// the logarithmic law in a speed that sweeps from F1 to F2 is undefined (its
+// ratio needs both above 0 Hz); linear sweeps, a steady tone and noise play
+// whatever the fields hold.
+std::string SweepRefusal(speeds speed, modes log_lin, std::int32_t f_min, std::int32_t f_max);
 
 // One step up as a factor: exp(ln(f_max / f_min) / intervals).
 long double SweepRatio(std::int32_t f_min, std::int32_t f_max, std::int32_t intervals);
@@ -59,6 +66,7 @@ std::int32_t HalfOctaveIndex(long double f);
 
 // The manual trackbars' law: position `max` gives f_min and `min` gives f_max,
 // linearly or by a constant ratio per position. A trackbar with no range
-// (max not above min) gives f_min.
+// (max not above min) gives f_min. Ends at 0 Hz or below have no ratio and
+// take the linear law in either mode.
 long double ManualFrequency(std::int32_t position, std::int32_t min, std::int32_t max, std::int32_t f_min,
                             std::int32_t f_max, modes log_lin);

@@ -71,8 +71,10 @@ TEST(RenderProgram, BadInputIsRefusedInOneLineWithNoFile)
       {Args({"--list-devices", "--quiet"}), "--list-devices takes no other options"},
       {Args({"--device", "no such device anywhere"}), "--device no such device anywhere names no output device"},
       // Refused by the window itself, in its own words.
-      {Args({"--render", "out.wav", "--f1", "0", "--seconds", "1"}), "F1 must be a whole number of hertz from 1 to"},
-      {Args({"--render", "out.wav", "--speed", "slow", "--f2", "-5"}), "F2 must be a whole number of hertz from 1 to"},
+      {Args({"--render", "out.wav", "--f1", "0", "--seconds", "1"}),
+       "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
+      {Args({"--render", "out.wav", "--speed", "slow", "--f2", "-5"}),
+       "F2 is -5 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

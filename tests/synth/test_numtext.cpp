@@ -68,44 +68,42 @@ TEST(FormatGeneral4, Table)
   }
 }
 
-TEST(ReadFrequencyField, WholeNumbersDefaultsAndRefusals)
+TEST(ReadFrequencyField, SignedWholeNumbersElseTheFallback)
 {
-  const std::string refused = "F1 must be a whole number of hertz from 1 to 2147483647";
   const struct {
     const char* text;
-    std::int32_t value;  // 0 where refused
+    std::int32_t value;
+    bool whole;
   } cases[] = {
-      {"300", 300},
-      {"  300", 300},
-      {"+300", 300},
-      {"00300", 300},
-      {"2147483647", 2147483647},
-      {"", 150},          // not a number: the default, no message
-      {"abc", 150},
-      {"300 ", 150},      // blanks are allowed only in front
-      {"3e2", 150},
-      {"30.5", 150},
-      {"-", 150},
-      {"+", 150},
-      {" - 5", 150},
-      {"0x1F", 150},
-      {"0", 0},           // numbers that cannot be played: refused
-      {"-0", 0},
-      {"-5", 0},
-      {"2147483648", 0},
-      {"99999999999999999999999999", 0},
-      {"-99999999999999999999999999", 0},
-      {"-2147483648", 0},
+      {"300", 300, true},
+      {"  300", 300, true},
+      {"+300", 300, true},
+      {"00300", 300, true},
+      {"0", 0, true},
+      {"-0", 0, true},
+      {"-5", -5, true},
+      {"2147483647", 2147483647, true},
+      {"-2147483648", -2147483647 - 1, true},
+      {"", 150, false},
+      {"abc", 150, false},
+      {"300 ", 150, false},  // blanks are allowed only in front
+      {"3e2", 150, false},
+      {"30.5", 150, false},
+      {"-", 150, false},
+      {"+", 150, false},
+      {" - 5", 150, false},
+      {"0x1F", 150, false},
+      {"2147483648", 150, false},  // beyond 32 bits: not such a number either
+      {"-2147483649", 150, false},
+      {"99999999999999999999999999", 150, false},
+      {"-99999999999999999999999999", 150, false},
   };
   for (const auto& c : cases) {
-    const FrequencyField f = ReadFrequencyField(c.text, "F1", 150);
+    const FrequencyField f = ReadFrequencyField(c.text, 150);
     EXPECT_EQ(f.value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(f.ok(), c.value != 0) << '"' << c.text << '"';
-    EXPECT_EQ(f.error, c.value != 0 ? "" : refused) << '"' << c.text << '"';
+    EXPECT_EQ(f.whole, c.whole) << '"' << c.text << '"';
   }
-  const FrequencyField f2 = ReadFrequencyField("-1", "F2", 300);
-  EXPECT_EQ(f2.error, "F2 must be a whole number of hertz from 1 to 2147483647");
-  EXPECT_EQ(ReadFrequencyField("x", "F2", 300).value, 300);
+  EXPECT_EQ(ReadFrequencyField("x", 300).value, 300);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "synth/sine.h"
 #include "synth/sweep.h"
@@ -236,6 +238,24 @@ TEST(ManualLaw, PositionsAcrossTheRange)
   EXPECT_EQ(ManualFrequency(5, 5, 5, 300, 3000, modes::logarithmic), 300.0L);
   // The integer product does not overflow 32 bits.
   EXPECT_EQ(ManualFrequency(0, 0, 10, 1, 2147483647, modes::linear), 2147483647.0L);
+  // Ends a linear start took (0 Hz or below) have no ratio: the log law reads linearly.
+  for (const auto& [lo, hi] : {std::pair{0, 3000}, std::pair{-5, 300}, std::pair{300, 0}})
+    for (std::int32_t p : {1, 90, 180})
+      EXPECT_EQ(ManualFrequency(p, 1, 180, lo, hi, modes::logarithmic), ManualFrequency(p, 1, 180, lo, hi, modes::linear));
+}
+
+TEST(SweepRefusal, OnlyTheLogLawBetweenBothFieldsNeedsPositiveEnds)
+{
+  const std::string f1 = "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.";
+  for (speeds s : {speeds::fast_stepped, speeds::fast_smooth, speeds::slow, speeds::manual}) {
+    EXPECT_EQ(SweepRefusal(s, modes::logarithmic, 0, 3000), f1);
+    EXPECT_EQ(SweepRefusal(s, modes::logarithmic, 300, -2147483647 - 1),
+              "F2 is -2147483648 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.");
+    EXPECT_EQ(SweepRefusal(s, modes::logarithmic, 1, 1), "");
+    EXPECT_EQ(SweepRefusal(s, modes::linear, -5, 0), "");
+  }
+  for (speeds s : {speeds::white, speeds::no_sweep})
+    EXPECT_EQ(SweepRefusal(s, modes::logarithmic, -5, 0), "");
 }
 
 }  // namespace
