@@ -138,6 +138,12 @@ void TfQuorvox::CreateControls()
   font.setPixelSize(11);
   setFont(font);
   const QColor buttonFace = palette().color(QPalette::Button);
+  // Disabled text in the classic grey, which stays readable on the green
+  // group boxes; the application style's light grey all but vanishes there.
+  QPalette disabled = palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    disabled.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+  setPalette(disabled);
 
   pnlMain = Place(new QFrame(this), "pnlMain", 0, 0, 441, 385);
   pnlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -1,5 +1,6 @@
 #include "platform/defaultbutton.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -38,5 +39,15 @@ void SetDefaultButton(QWidget* window, QPushButton* button)
 {
   button->setDefault(true);
   button->setAutoDefault(true);
-  window->installEventFilter(new DefaultButtonFilter(window, button));
+  auto* filter = new DefaultButtonFilter(window, button);
+  window->installEventFilter(filter);
+  // Outside a dialog a push button drops its default state for good when it
+  // loses the focus. The default button shows its frame again whenever the
+  // focus is on anything but another push button of the window.
+  QObject::connect(qApp, &QApplication::focusChanged, filter, [window, button](QWidget* /*old*/, QWidget* now) {
+    if (!now || now->window() != window)
+      return;
+    auto* pushed = qobject_cast<QPushButton*>(now);
+    button->setDefault(!pushed || pushed == button);
+  });
 }

@@ -60,5 +60,10 @@ void TLabel::paintEvent(QPaintEvent* /*event*/)
   QPainter p(this);
   if (!transparent_)
     p.fillRect(auto_size_ ? TextRect() : rect(), color_);
-  style()->drawItemText(&p, contentsRect(), DrawFlags(), palette(), isEnabled(), ShownText(), QPalette::WindowText);
+  // A label draws by its own state, not its container's: a reading inside a
+  // disabled group box stays readable, as classic static text does.
+  const bool enabled = !testAttribute(Qt::WA_ForceDisabled);
+  QPalette pal = palette();
+  pal.setCurrentColorGroup(enabled ? (isActiveWindow() ? QPalette::Active : QPalette::Inactive) : QPalette::Disabled);
+  style()->drawItemText(&p, contentsRect(), DrawFlags(), pal, enabled, ShownText(), QPalette::WindowText);
 }

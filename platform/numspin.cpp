@@ -60,6 +60,9 @@ TAbNumSpin::TAbNumSpin(QWidget* parent)
 {
   // The text field takes the focus; the box itself is no tab stop of its own.
   setFocusProxy(edit_);
+  // The designed box is narrow: give the text the edit's inner padding, so
+  // four whole digits and three decimals fit.
+  edit_->setTextMargins(-1, 0, -1, 0);
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textEdited, this, &TAbNumSpin::TextEdited);
   connect(edit_, &QLineEdit::editingFinished, this, &TAbNumSpin::ShowValue);
@@ -93,6 +96,10 @@ void TAbNumSpin::Step(int direction)
 void TAbNumSpin::ShowValue()
 {
   edit_->setText(FormatNumSpin(value_, DecimalPoint()));
+  // A value too long for the box shows its sign and leading digits; the
+  // decimals are what may be cut. While typing the cursor stays where it is.
+  if (!edit_->hasFocus())
+    edit_->setCursorPosition(0);
 }
 
 void TAbNumSpin::TextEdited(const QString& text)
@@ -108,6 +115,7 @@ bool TAbNumSpin::eventFilter(QObject* watched, QEvent* event)
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
       Step(key == Qt::Key_Up ? +1 : -1);
+      edit_->end(false);  // typing goes on after the stepped value
       return true;
     }
   }

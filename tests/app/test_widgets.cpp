@@ -527,11 +527,17 @@ TEST(DefaultButton, EnterThatNoControlTakesPressesIt)
   EXPECT_EQ(started.count(), 5);
   start->setEnabled(true);
 
-  // The focused Exit button takes Enter itself.
+  // The focused Exit button takes Enter itself, and the frame with it.
   exit->setFocus(Qt::TabFocusReason);
+  EXPECT_FALSE(start->isDefault());
   QTest::keyClick(exit, Qt::Key_Return);
   EXPECT_EQ(exited.count(), 1);
   EXPECT_EQ(started.count(), 5);
+  // Once the focus leaves the push buttons, Start shows its frame again.
+  for (QWidget* focus : std::vector<QWidget*>{start, bar, exit, edit}) {
+    focus->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(start->isDefault(), focus != exit);
+  }
 
   // "&" makes Alt+S an accelerator; it clicks a moment later.
   edit->setFocus(Qt::TabFocusReason);
