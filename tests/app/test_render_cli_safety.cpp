@@ -28,7 +28,7 @@ using rendertest::Entries;
 namespace {
 
 // What the child does with its descriptors and identity before it runs.
-enum class Child { plain, streams_closed, stderr_broken_pipe, stdout_terminal, other_user };
+enum class Child { plain, out_and_err_closed, stderr_broken_pipe, stdout_terminal, other_user };
 
 constexpr uid_t kNobody = 65534;
 
@@ -96,7 +96,7 @@ Outcome Launch(const QString& dir, const QStringList& args, Child child, int sig
     ::setrlimit(RLIMIT_CORE, &no_core);
     switch (child) {
     case Child::plain: break;
-    case Child::streams_closed: ::close(0); ::close(1); ::close(2); break;
+    case Child::out_and_err_closed: ::close(1); ::close(2); break;  // stdin open: 2 is the next file
     case Child::stderr_broken_pipe: ::dup2(pipe_fds[1], 2); break;
     case Child::stdout_terminal: ::dup2(terminal, 1); break;
     case Child::other_user:
@@ -218,7 +218,7 @@ TEST(RenderProgram, SurroundingsNeverCorruptLoseOrLeaveAFile)
   const auto nothing = [](const QString&) {};
 
   const Case cases[] = {
-      {"standard streams closed", Args({"--render", "q.wav"}) + pink, nothing, Child::streams_closed, 0,
+      {"stdout and stderr closed", Args({"--render", "q.wav"}) + pink, nothing, Child::out_and_err_closed, 0,
        [&](const Outcome& o, const QString& dir) {
          EXPECT_EQ(o.code, kExitDone);
          EXPECT_TRUE(Bytes(dir + QStringLiteral("/q.wav")) == pink_file);
