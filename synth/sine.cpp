@@ -36,16 +36,16 @@ void BuildSineTable(PSineTable table, long double amplitude)
 
 std::int32_t PhaseIncrement(long double frequency)
 {
-  // llrint's range: a product at or beyond 2^63 (about 3.8e14 Hz) cannot be
-  // rounded, so the frequency is reduced modulo the sample rate first. That
+  // A rounded product at or beyond 2^63 (about 3.8e14 Hz) has no 64-bit
+  // integer, so the frequency is reduced modulo the sample rate first: that
   // is exact, and whole periods per frame change nothing in the 30-bit phase.
   constexpr long double kLimit = 9223372036854775808.0L;
   if (!std::isfinite(frequency))
     return 0;
-  long double product = frequency * 1073741824.0L / 44100.0L;
-  if (!(std::fabs(product) < kLimit))
-    product = std::fmod(frequency, 44100.0L) * 1073741824.0L / 44100.0L;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::llrint(product)));
+  long double rounded = std::nearbyint(frequency * 1073741824.0L / 44100.0L);
+  if (!(std::fabs(rounded) < kLimit))
+    rounded = std::nearbyint(std::fmod(frequency, 44100.0L) * 1073741824.0L / 44100.0L);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<long long>(rounded)));
 }
 
 void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
