@@ -99,7 +99,7 @@ std::string Quoted(std::string_view s)
   std::string q;
   q.reserve(s.size() + 2);
   q.push_back('"');
-  q.append(s);
+  q.append(Printable(s));
   q.push_back('"');
   return q;
 }
@@ -297,13 +297,29 @@ bool ReadRender(Reader& r, RenderSettings& s)
   return true;
 }
 
+// Help wins over anything else on the line, but not where it is the value of
+// an option: --f1 -h types "-h" into F1.
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h")
+      return true;
+    const Option* option = arg.substr(0, 2) == "--" && arg.find('=') == std::string_view::npos
+                               ? FindOption(arg.substr(2))
+                               : nullptr;
+    if (option && option->has_value && i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
+      ++i;
+  }
+  return false;
+}
+
 }  // namespace
 
 Command ReadCommandLine(const std::vector<std::string>& args)
 {
   Command command;
-  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-      std::find(args.begin(), args.end(), "-h") != args.end()) {
+  if (AsksForHelp(args)) {
     command.action = Action::help;
     return command;
   }
@@ -376,7 +392,8 @@ std::string HelpText()
   quorvox --list-devices        list the output devices (index, name)
   quorvox --render FILE.wav [settings]
                                 write what the window would play for those
-                                settings to a 16-bit stereo 44100 Hz WAV file,
+                                settings to a 16-bit stereo 44100 Hz WAV file
+                                (- for standard output, not a terminal),
                                 without a display or a sound device
   quorvox --help                show this text
 
@@ -408,7 +425,8 @@ positions, chirp. Levels that differ need --channels independent; manual
 positions that differ need --unlock. A slow sweep ends by itself after 45 s;
 otherwise the file holds exactly round(S x 44100) frames. The window's timers
 (the chirp) run on the rendered audio's clock. Its messages go to stderr, one
-line each. The file appears only when whole.
+line each. The file appears only when whole; it replaces the old one whole
+(a symbolic link's target), with its permissions.
 
 Exit status: 0 done; 1 the file could not be written; 2 a bad command line or
 a setting the window refuses (such as an F1 of 0).

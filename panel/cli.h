@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Item indices of the window's selection groups, in the window's order.
@@ -52,6 +53,14 @@ struct Command {
 
 // Reads the arguments after the program name.
 Command ReadCommandLine(const std::vector<std::string>& args);
+
+// One line each for values the window reads otherwise than a command line
+// suggests: a field that is not a whole number, a frequency above 22050 Hz.
+std::vector<std::string> RenderWarnings(const RenderSettings& settings);
+
+// `text` with control characters written as escapes (\n, \x1B), so that a
+// value echoed in a message keeps it on one line.
+std::string Printable(std::string_view text);
 
 // What --help prints.
 std::string HelpText();

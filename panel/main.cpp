@@ -3,6 +3,7 @@
 // with no display at all, or lists the output devices.
 #include <QApplication>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -70,7 +71,16 @@ bool DisplayAvailable()
 
 void Say(const std::string& line)
 {
-  std::fprintf(stderr, "quorvox: %s\n", line.c_str());
+  std::fprintf(stderr, "quorvox: %s\n", Printable(line).c_str());
+}
+
+// A descriptor 0, 1 or 2 left closed by the caller would go to the next file
+// opened, and the messages meant for stderr into it: each gets /dev/null.
+void OpenStandardDescriptors()
+{
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0)
+      std::_Exit(kExitFailed);
 }
 
 // The sound libraries write their probing notes ("cannot find card '0'",
@@ -123,12 +133,16 @@ int RenderFile(const RenderSettings& settings, char* program)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(QuietQt);
-  // Past a file size limit, a failed write and its reason instead of a kill.
+  // Past a file size limit, a failed write and its reason instead of a kill;
+  // a closed pipe on stderr or stdout, a failed write instead of a kill.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   int qt_argc = 1;
   char* qt_argv[] = {program, nullptr};
   QApplication app(qt_argc, qt_argv);
   QApplication::setApplicationName(QStringLiteral("Quorvox"));
+  for (const std::string& warning : RenderWarnings(settings))
+    Say(warning);
   RenderOutput output{Say, nullptr};
   if (!settings.quiet && settings.frames > static_cast<std::uint64_t>(kSampleRate) && ::isatty(STDERR_FILENO))
     output.progress = stderr;
@@ -139,6 +153,7 @@ int RenderFile(const RenderSettings& settings, char* program)
 
 int main(int argc, char* argv[])
 {
+  OpenStandardDescriptors();
   const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;

@@ -63,29 +63,52 @@ void ApplySettings(TfQuorvox& w, const RenderSettings& s)
   }
 }
 
-// Removes the temporary file if the render is interrupted, then lets the
-// signal do what it would have done.
+// Removes a named temporary file if a signal ends the render, then lets the
+// signal do what it would have done. Only the fallback for file systems
+// without unnamed files needs it; a signal that is ignored stays ignored.
 class RemoveOnSignal {
 public:
   explicit RemoveOnSignal(const std::string& path)
   {
+    if (path.empty())
+      return;
     std::strncpy(path_, path.c_str(), sizeof(path_) - 1);
     struct sigaction sa {};
     sa.sa_handler = &RemoveOnSignal::Handle;
     sigemptyset(&sa.sa_mask);
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      sigaction(kSignals[i], &sa, &old_[i]);
+    for (int signal = 1; signal <= kMaxSignal; ++signal) {
+      struct sigaction old {};
+      if (!Terminates(signal) || sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        continue;
+      if (sigaction(signal, &sa, &old_[signal]) == 0)
+        caught_[signal] = true;
+    }
   }
   ~RemoveOnSignal()
   {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-      sigaction(kSignals[i], &old_[i], nullptr);
+    for (int signal = 1; signal <= kMaxSignal; ++signal)
+      if (caught_[signal])
+        sigaction(signal, &old_[signal], nullptr);
     path_[0] = '\0';
   }
   RemoveOnSignal(const RemoveOnSignal&) = delete;
   RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
 
 private:
+  static constexpr int kMaxSignal = 64;
+
+  // Every signal whose default action ends the process.
+  static bool Terminates(int signal)
+  {
+    switch (signal) {
+    case SIGKILL: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGCONT: case SIGCHLD:
+    case SIGURG: case SIGWINCH:
+      return false;
+    default:
+      return signal <= SIGRTMAX;
+    }
+  }
+
   static void Handle(int signal)
   {
     if (path_[0])
@@ -94,9 +117,9 @@ private:
     std::raise(signal);
   }
 
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   static inline char path_[4096] = {};  // a handler can reach only what is static
-  struct sigaction old_[std::size(kSignals)] {};
+  struct sigaction old_[kMaxSignal + 1] {};
+  bool caught_[kMaxSignal + 1] = {};
 };
 
 // The bar on a terminal, redrawn at most ten times a second; it stays away
@@ -163,7 +186,14 @@ std::string ProgressLine(std::uint64_t frames_done, std::uint64_t frames_total, 
 int Render(const RenderSettings& settings, const RenderOutput& output)
 {
   WavFile file;
-  if (!file.Create(settings.path)) {
+  if (settings.path == "-") {
+    // A terminal would show the samples as garbage.
+    if (::isatty(STDOUT_FILENO)) {
+      output.say("cannot write standard output: it is a terminal; redirect it to a file or a pipe");
+      return kExitFailed;
+    }
+    file.CreateStream(STDOUT_FILENO, settings.frames, "standard output");
+  } else if (!file.Create(settings.path)) {
     output.say(file.Error());
     return kExitFailed;
   }

@@ -1,8 +1,16 @@
 // A 16-bit stereo 44100 Hz WAV file that appears under its name only when
-// whole. The samples go to a temporary file beside the name; Commit completes
-// the header, puts the data on disk and renames the temporary file over the
-// name. Until then, and after any failure, the name is left as it was, and
-// the temporary file goes when the object does.
+// whole. The samples go to an unnamed temporary file in the target's
+// directory, which no death of the process can leave behind; Commit completes
+// the header, puts the data on disk and gives the file the name, replacing
+// what the name held. Where the file system refuses unnamed files, a hidden
+// named one beside the name takes its place and is renamed. Until Commit, and
+// after any failure, the name is left as it was. A symbolic link is followed:
+// its target is replaced. A replaced file's permission bits (and, where the
+// user may, its owner) pass to the new one; a target the user may not write
+// is refused, as the shell's ">" refuses it.
+//
+// Or a stream: a WAV file written straight to a descriptor that cannot seek
+// back, such as standard output into a pipe, its length declared up front.
 #pragma once
 
 #include <cstddef>
@@ -13,26 +21,37 @@ struct sf_private_tag;  // libsndfile's SNDFILE
 
 class WavFile {
 public:
+  // Where the samples wait for Commit. Named is the fallback; it can be asked
+  // for, to exercise it on a file system that takes either.
+  enum class Temporary { unnamed_where_possible, named };
+
   WavFile() = default;
   ~WavFile();
   WavFile(const WavFile&) = delete;
   WavFile& operator=(const WavFile&) = delete;
 
   // Opens the temporary file for `path`. False, with Error() set, when it
-  // cannot be made or `path` names a directory.
-  bool Create(const std::string& path);
+  // cannot be made or `path` names a directory or a file the user may not
+  // write.
+  bool Create(const std::string& path, Temporary temporary = Temporary::unnamed_where_possible);
+  // Writes to `fd` the header for exactly `frames` frames, then the samples
+  // as they come; nothing until the first. `name` stands for the file in
+  // messages.
+  bool CreateStream(int fd, std::uint64_t frames, const std::string& name);
   // Appends interleaved frames, left first. False, with Error() set, once
   // anything failed.
   bool Write(const std::int16_t* samples, std::size_t frames);
   // Finishes the file and gives it its name. False, with Error() set, if
-  // that fails; the name is then untouched.
+  // that fails; the name is then untouched. A stream that got fewer frames
+  // than it declared is completed with silence.
   bool Commit();
 
   std::uint64_t Frames() const { return frames_; }
   bool Failed() const { return !error_.empty(); }
   // "cannot write PATH: the system's reason".
   const std::string& Error() const { return error_; }
-  // Empty when there is none (not created, committed or removed).
+  // The named temporary file; empty when there is none (an unnamed one, not
+  // created, committed or removed).
   const std::string& TemporaryPath() const { return temp_path_; }
 
   // The libsndfile input/output callbacks report through these.
@@ -41,14 +60,23 @@ public:
   void NoteSystemError(int error_number);
 
 private:
+  bool OpenTemporary(const std::string& dir, const std::string& name, Temporary temporary);
+  bool LinkUnnamed();
+  bool WriteStreamHeader();
   void Fail(const std::string& reason);
   void Discard();
 
-  std::string path_;
+  std::string path_;       // as given, for messages
+  std::string target_;     // what the name resolves to: the file replaced
   std::string temp_path_;
   int fd_ = -1;
+  bool owns_fd_ = true;    // false for a stream
+  bool unnamed_ = false;   // fd_ is an unnamed file awaiting its link
   sf_private_tag* sf_ = nullptr;
   std::uint64_t frames_ = 0;
+  std::uint64_t declared_frames_ = 0;  // a stream's length
+  bool stream_ = false;
+  bool header_written_ = false;
   int system_error_ = 0;  // errno of the first failed call, 0 if none
   std::string error_;
 };

@@ -36,8 +36,16 @@ void BuildSineTable(PSineTable table, long double amplitude)
 
 std::int32_t PhaseIncrement(long double frequency)
 {
-  // Out-of-range products give llrint's unspecified value, never undefined behaviour.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::llrint(frequency * 1073741824.0L / 44100.0L)));
+  // A rounded product at or beyond 2^63 (about 3.8e14 Hz) has no 64-bit
+  // integer, so the frequency is reduced modulo the sample rate first: that
+  // is exact, and whole periods per frame change nothing in the 30-bit phase.
+  constexpr long double kLimit = 9223372036854775808.0L;
+  if (!std::isfinite(frequency))
+    return 0;
+  long double rounded = std::nearbyint(frequency * 1073741824.0L / 44100.0L);
+  if (!(std::fabs(rounded) < kLimit))
+    rounded = std::nearbyint(std::fmod(frequency, 44100.0L) * 1073741824.0L / 44100.0L);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<long long>(rounded)));
 }
 
 void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
@@ -46,6 +54,12 @@ void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequ
   if (frames <= 0)
     return;
   assert(first >= 0 && first + 2LL * (frames - 1) < kBufferSamples);
+  if (!std::isfinite(frequency)) {
+    // No tone has such a frequency: silence, never a held sample.
+    for (std::int32_t j = 0; j < frames; ++j)
+      buffer[static_cast<std::size_t>(first + 2 * j)] = 0;
+    return;
+  }
 
   const std::uint32_t inc = static_cast<std::uint32_t>(PhaseIncrement(frequency));
   const std::uint32_t start = static_cast<std::uint32_t>(phase) & kPhaseMask;

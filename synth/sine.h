@@ -12,11 +12,14 @@ constexpr std::int32_t kPhaseMask = 0x3FFFFFFF;
 void BuildSineTable(PSineTable table, long double amplitude);
 
 // Phase added per frame for a frequency in Hz: round(f * 2^30 / 44100),
-// low 32 bits.
+// low 32 bits. Beyond about 3.8e14 Hz, where that product cannot be rounded,
+// the frequency's alias (f modulo 44100) gives the same phase steps; an
+// infinite or NaN frequency gives 0.
 std::int32_t PhaseIncrement(long double frequency);
 
 // Writes `frames` samples of one channel from `table` into `buffer`, starting
 // at sample index `first` and stepping by 2, reading before advancing `phase`.
-// Counts of 0 or less write nothing and leave the phase as it was.
+// Counts of 0 or less write nothing and leave the phase as it was. An
+// infinite or NaN frequency writes silence and leaves the phase as it was.
 void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
                      std::int32_t& phase, std::int32_t first, std::int32_t frames);

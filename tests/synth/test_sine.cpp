@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -178,6 +179,49 @@ TEST(Oscillator, NegativeFrequencyRunsBackwards)
   EXPECT_EQ((*b)[2], -32767);
   EXPECT_EQ((*b)[4], 0);
   EXPECT_EQ((*b)[6], 32767);
+}
+
+TEST(Oscillator, FrequenciesBeyondTheIncrementNeverHoldASample)
+{
+  const auto t = Table(1.0L);
+  const std::int32_t n = 4410;
+  auto reference = Filled(0);
+  std::int32_t p_ref = 777;
+  FillToneSamples(*t, *reference, 1000.0L, p_ref, 0, n);
+  // Whole multiples of the sample rate added to 1000 Hz, exactly, past the
+  // point (about 3.8e14 Hz) where the increment no longer fits 64 bits: the
+  // same tone, sample for sample.
+  for (int k : {34, 40, 48}) {
+    const long double f = 1000.0L + std::ldexp(44100.0L, k);
+    auto b = Filled(0);
+    std::int32_t p = 777;
+    FillToneSamples(*t, *b, f, p, 0, n);
+    EXPECT_EQ(p, p_ref) << "k " << k;
+    EXPECT_EQ(0, std::memcmp(reference->data(), b->data(), sizeof(TBuffer))) << "k " << k;
+  }
+  // Anything larger still moves; infinities and NaN play silence.
+  const long double huge[] = {1e15L, -1e15L, 1e20L, 1e308L, 1e4000L, std::numeric_limits<long double>::max()};
+  for (long double f : huge) {
+    auto b = Filled(0);
+    std::int32_t p = 0;
+    FillToneSamples(*t, *b, f, p, 0, n);
+    int longest = 0;
+    for (int i = 1, run = 1; i < n; ++i) {
+      run = (*b)[2 * i] == (*b)[2 * i - 2] ? run + 1 : 1;
+      longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, n / 4) << static_cast<double>(f);
+  }
+  for (long double f : {std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
+                        std::numeric_limits<long double>::quiet_NaN()}) {
+    auto b = Filled(9);
+    std::int32_t p = 12345;
+    FillToneSamples(*t, *b, f, p, 0, n);
+    EXPECT_EQ(p, 12345);
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ((*b)[2 * i], 0) << static_cast<double>(f) << " at " << i;
+    EXPECT_EQ((*b)[1], 9);
+  }
 }
 
 }  // namespace
