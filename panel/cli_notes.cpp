@@ -5,53 +5,37 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <string_view>
+
+#include "synth/numtext.h"
 
 namespace {
 
 constexpr std::int64_t kNyquist = 22050;
 constexpr std::int64_t kSampleRate = 44100;
 
-// The F1 and F2 edits read a whole number, blanks before it and a sign
-// allowed; anything else reads as the field's fallback. Null for that.
-std::optional<std::int64_t> WholeNumberAsRead(std::string_view text)
-{
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos)
-    return std::nullopt;
-  const bool negative = text[i] == '-';
-  if (text[i] == '+' || text[i] == '-')
-    ++i;
-  if (i == text.size())
-    return std::nullopt;
-  std::int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9')
-      return std::nullopt;
-    if (v < (std::int64_t{1} << 40))  // far beyond what plays; no overflow
-      v = v * 10 + (text[i] - '0');
-  }
-  return negative ? -v : v;
-}
-
-void CheckField(const char* field, const std::optional<std::string>& text, int fallback,
+void CheckField(const char* field, const std::optional<std::string>& text, std::int32_t fallback,
                 std::vector<std::string>& warnings)
 {
   if (!text)
     return;
-  const std::optional<std::int64_t> hz = WholeNumberAsRead(*text);
-  if (!hz) {
-    warnings.push_back(std::string(field) + " '" + Printable(*text) + "' is not a whole number; it reads as " +
+  const FrequencyField read = ReadFrequencyField(*text, fallback);
+  if (!read.whole) {
+    // Digits alone that do not read are beyond the field's 32 bits.
+    std::size_t first = text->find_first_not_of(' ');
+    if (first != std::string::npos && ((*text)[first] == '+' || (*text)[first] == '-'))
+      ++first;
+    const bool digits = first < text->size() && text->find_first_not_of("0123456789", first) == std::string::npos;
+    warnings.push_back(std::string(field) + " '" + Printable(*text) + "' is " +
+                       (digits ? "beyond 32 bits" : "not a whole number") + "; it reads as " +
                        std::to_string(fallback) + " Hz, as in the window");
     return;
   }
-  // Above 32 bits the window refuses the value itself.
-  if (*hz > kNyquist && *hz <= std::numeric_limits<std::int32_t>::max()) {
-    const std::int64_t folded = *hz % kSampleRate;
+  if (read.value > kNyquist) {
+    const std::int64_t folded = read.value % kSampleRate;
     const std::int64_t alias = folded <= kNyquist ? folded : kSampleRate - folded;
-    warnings.push_back(std::string(field) + " " + std::to_string(*hz) + " Hz is above 22050 Hz and plays as its alias at " +
-                       std::to_string(alias) + " Hz");
+    warnings.push_back(std::string(field) + " " + std::to_string(read.value) +
+                       " Hz is above 22050 Hz and plays as its alias at " + std::to_string(alias) + " Hz");
   }
 }
 
