@@ -303,6 +303,8 @@ TEST(RenderProgram, SurroundingsNeverCorruptLoseOrLeaveAFile)
        Child::plain, 0, warns("F1 '-h' is not a whole number; it reads as 150 Hz, as in the window")},
       {"F1 with a newline", Args({"--render", "t.wav", "--f1", "1000\n2000", "--seconds", "0.1"}), nothing,
        Child::plain, 0, warns("F1 '1000\\n2000' is not a whole number; it reads as 150 Hz, as in the window")},
+      {"F2 beyond 32 bits", Args({"--render", "t.wav", "--f2", "3000000000", "--seconds", "0.1"}), nothing,
+       Child::plain, 0, warns("F2 '3000000000' is beyond 32 bits; it reads as 300 Hz, as in the window")},
       {"F1 above half the sample rate", Args({"--render", "t.wav", "--f1", "30000", "--seconds", "0.1"}), nothing,
        Child::plain, 0, warns("F1 30000 Hz is above 22050 Hz and plays as its alias at 14100 Hz")},
       {"a newline in a refused value", Args({"--render", "t.wav", "--speed", "slow\nfast"}), nothing, Child::plain, 0,
