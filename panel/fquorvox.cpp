@@ -8,6 +8,7 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
     : QWidget(parent), platform_(platform)
 {
   CreateControls();
+  NameControls();
   FormCreate(this);
 }
 

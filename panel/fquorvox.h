@@ -123,6 +123,8 @@ private:
 
   // Window: builds every control and binds its events (layout.cpp).
   void CreateControls();
+  // Names and readings for screen readers (accessibility.cpp).
+  void NameControls();
 
   // Generator state: creation and release steps (generator.cpp).
   void CreateGenerator();

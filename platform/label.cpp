@@ -1,13 +1,65 @@
 #include "platform/label.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
+
+#include "platform/accessible.h"
 
 TLabel::TLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // Labels are decoration only: clicks reach whatever lies beneath.
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  InstallAccessibleControls();
+}
+
+void TLabel::SetReading(const QString& name, int interval_ms)
+{
+  reading_name_ = name;
+  if (interval_ms <= 0)
+    return;  // the label's own change notice announces every text
+  // A label with an accessible name of its own stays quiet when its text
+  // changes; the timer announces instead, at its pace.
+  setAccessibleName(name);
+  announce_timer_ = new QTimer(this);
+  announce_timer_->setInterval(interval_ms);
+  connect(announce_timer_, &QTimer::timeout, this, &TLabel::AnnounceIfChanged);
+  if (isVisible())
+    announce_timer_->start();
+}
+
+QString TLabel::SpokenText() const
+{
+  QString shown = ShownText().simplified();
+  return reading_name_.isEmpty() ? shown : reading_name_ + QStringLiteral(": ") + shown;
+}
+
+void TLabel::AnnounceIfChanged()
+{
+  const QString spoken = SpokenText();
+  if (spoken == announced_)
+    return;
+  announced_ = spoken;
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+void TLabel::showEvent(QShowEvent* event)
+{
+  QLabel::showEvent(event);
+  if (announce_timer_) {
+    AnnounceIfChanged();
+    announce_timer_->start();
+  }
+}
+
+void TLabel::hideEvent(QHideEvent* event)
+{
+  QLabel::hideEvent(event);
+  if (announce_timer_)
+    announce_timer_->stop();
 }
 
 void TLabel::SetAutoSize(bool autoSize)

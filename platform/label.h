@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QLabel>
 
+class QTimer;
+
 class TLabel : public QLabel {
   Q_OBJECT
 
@@ -28,13 +30,27 @@ public:
   QRect TextRect() const;
   QString ShownText() const;
 
+  // A live reading for screen readers: spoken as "name: text" (the text
+  // alone where the name is empty). Every change is announced at once, or,
+  // with an interval (which needs a name), at most once per interval while
+  // the label shows.
+  void SetReading(const QString& name, int interval_ms = 0);
+  QString SpokenText() const;
+
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   int DrawFlags() const;
 
+  void AnnounceIfChanged();
+
   bool auto_size_ = true;
+  QString reading_name_;
+  QTimer* announce_timer_ = nullptr;  // only for a reading with an interval
+  QString announced_;
   bool transparent_ = true;
   QColor color_;
 };

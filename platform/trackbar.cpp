@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "platform/accessible.h"
+
 TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
 {
   if (orientation == Qt::Vertical) {
@@ -15,6 +17,7 @@ TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(ori
   setTickInterval(1);
   setTickPosition(QSlider::TicksBelow);
   connect(this, &QSlider::valueChanged, this, &TTrackBar::Change);
+  InstallAccessibleControls();
 }
 
 void TTrackBar::keyPressEvent(QKeyEvent* event)

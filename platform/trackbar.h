@@ -6,6 +6,8 @@
 
 #include <QSlider>
 
+#include <functional>
+
 class TTrackBar : public QSlider {
   Q_OBJECT
 
@@ -26,9 +28,16 @@ public:
   void SetFrequency(int frequency) { setTickInterval(frequency); }
   // Tick side: QSlider::setTickPosition (TicksLeft, TicksRight, NoTicks).
 
+  // What a screen reader hears as the value: by default the position.
+  void SetValueText(std::function<QString()> text) { value_text_ = std::move(text); }
+  QString ValueText() const { return value_text_ ? value_text_() : QString::number(value()); }
+
 signals:
   void Change();
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  std::function<QString()> value_text_;
 };
