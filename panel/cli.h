@@ -41,7 +41,7 @@ struct RenderSettings {
   bool quiet = false;
 };
 
-enum class Action { window, render, list_devices, help, refuse };
+enum class Action { window, render, list_devices, help, version, refuse };
 
 struct Command {
   Action action = Action::window;
@@ -53,7 +53,7 @@ struct Command {
 // Reads the arguments after the program name.
 Command ReadCommandLine(const std::vector<std::string>& args);
 
-// What --help prints.
+// What --help prints. --version prints the project's version.
 std::string HelpText();
 
 // Exit codes.
