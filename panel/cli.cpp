@@ -84,6 +84,7 @@ constexpr Option kOptions[] = {
     {"right-off", false, true},     {"channels", true, true},       {"manual-left", true, true},
     {"manual-right", true, true},   {"unlock", false, true},        {"chirp", true, true},
     {"seconds", true, true},        {"seed", true, true},           {"quiet", false, true},
+    {"version", false, false},
 };
 
 const Option* FindOption(std::string_view name)
@@ -323,6 +324,10 @@ Command ReadCommandLine(const std::vector<std::string>& args)
     command.action = Action::help;
     return command;
   }
+  if (std::find(args.begin(), args.end(), "--version") != args.end()) {
+    command.action = Action::version;
+    return command;
+  }
   Reader r;
   const bool split = r.Split(args);
   const auto refuse = [&](std::string error) {
@@ -396,6 +401,7 @@ std::string HelpText()
                                 (- for standard output, not a terminal),
                                 without a display or a sound device
   quorvox --help                show this text
+  quorvox --version             show the version
 
 Settings of a render, as the window's controls take them (defaults: those
 the window starts with):

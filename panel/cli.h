@@ -42,7 +42,7 @@ struct RenderSettings {
   bool quiet = false;
 };
 
-enum class Action { window, render, list_devices, help, refuse };
+enum class Action { window, render, list_devices, help, version, refuse };
 
 struct Command {
   Action action = Action::window;
@@ -62,7 +62,7 @@ std::vector<std::string> RenderWarnings(const RenderSettings& settings);
 // value echoed in a message keeps it on one line.
 std::string Printable(std::string_view text);
 
-// What --help prints.
+// What --help prints. --version prints the project's version.
 std::string HelpText();
 
 // Exit codes.

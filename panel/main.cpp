@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "panel/cli.h"
+#include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/render.h"
 #include "platform/dialogs.h"
@@ -158,6 +159,7 @@ int main(int argc, char* argv[])
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;
   case Action::help: std::fputs(HelpText().c_str(), stdout); return kExitDone;
+  case Action::version: std::printf("quorvox %s\n", QUORVOX_VERSION); return kExitDone;
   case Action::list_devices: return ListDevices();
   case Action::render: return RenderFile(command.render, argv[0]);
   case Action::window: break;
@@ -183,6 +185,8 @@ int main(int argc, char* argv[])
   if (!command.device.empty())
     device.ChooseDevice(QString::fromStdString(command.device));
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});
+  if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())
+    Say(substitution);
   fQuorvox.show();
   fQuorvox.activateWindow();  // without a window manager nothing else gives it the keyboard
   return app.exec();

@@ -4,18 +4,23 @@
 
 QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Build, test and run dependencies. pulseaudio and xvfb serve the test suite
-# (a real sound server, a real X server for screenshots).
+# Build, test and run dependencies. The window's font is DejaVu Sans
+# Condensed, which only fonts-dejavu-extra holds. librsvg2-bin renders the
+# icon's PNG sizes. pulseaudio and xvfb serve the test suite (a real sound
+# server, a real X server for screenshots); desktop-file-utils, appstream and
+# groff-base check the menu entry, the metadata and the manual page.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libsndfile1-dev
-  libgtest-dev libbenchmark-dev fonts-dejavu-core
-  pulseaudio pulseaudio-utils xvfb xauth
+  libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin
+  pulseaudio pulseaudio-utils xvfb xauth desktop-file-utils appstream groff-base
 )
 
+# quorvox_install_packages [more packages...]: installs those of the list and
+# of the arguments that are missing.
 quorvox_install_packages() {
   local missing=() p
-  for p in "${QUORVOX_PACKAGES[@]}"; do
+  for p in "${QUORVOX_PACKAGES[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

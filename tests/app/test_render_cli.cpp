@@ -149,8 +149,18 @@ TEST(RenderProgram, HelpNamesEveryOption)
   for (const char* option :
        {"--render", "--range", "--f1", "--f2", "--mode", "--speed", "--markers", "--left-level", "--right-level",
         "--level", "--db-steps", "--left-off", "--right-off", "--channels", "--manual-left", "--manual-right",
-        "--unlock", "--chirp", "--seconds", "--seed", "--quiet", "--list-devices", "--device"})
+        "--unlock", "--chirp", "--seconds", "--seed", "--quiet", "--list-devices", "--device", "--version"})
     EXPECT_TRUE(run.out.contains(option)) << option;
+}
+
+TEST(RenderProgram, VersionIsTheProjects)
+{
+  QTemporaryDir dir;
+  const rendertest::Run run = RunIn(dir.path(), Args({"--version"}));
+  EXPECT_EQ(run.code, kExitDone);
+  EXPECT_EQ(run.out.toStdString(), std::string("quorvox ") + QUORVOX_VERSION + "\n");
+  EXPECT_EQ(run.err.toStdString(), "");
+  EXPECT_EQ(RunIn(dir.path(), Args({"--version=2"})).code, kExitBadInput);
 }
 
 }  // namespace
