@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shows the real window under Xvfb with a private sound server, saves a
-# screenshot of it as started (window.png), starts a slow sweep with the
-# mouse and Enter, saves a second screenshot while it plays
-# (window-playing.png), and prints the window's peak resident memory.
+# screenshot of it as started (window.png), starts a slow sweep with
+# half-octave markers with the mouse and Enter, saves a second screenshot
+# once the first marker has passed (window-playing.png), and prints the
+# window's peak resident memory.
 # Installs what it needs (ImageMagick's import, xdotool) like ./run does, and
 # builds first. Each run takes a free display, so two may run at once.
 # Usage: scripts/screenshot.sh [OUTPUT_DIR]   (default docs/)
@@ -43,9 +44,12 @@ sleep 0.5
 import -window root -crop 445x390+97+45 +repage "$out/window.png"
 xdotool mousemove 302 188 click 1   # "Slow"
 sleep 0.3
-xdotool key Return                  # Start is the default button
+xdotool mousemove 313 346 click 1   # the half-octave marker's "Enabled"
+sleep 0.3
+xdotool mousemove 0 0 key Return    # Start is the default button
+# The speech range's first marker comes in the 16th chunk, at 4 s.
 peak=0
-for _ in $(seq 40); do
+for _ in $(seq 20); do
   r=$(awk '/VmHWM/{print $2}' "/proc/$q/status"); [ "$r" -gt "$peak" ] && peak=$r; sleep 0.25
 done
 import -window root -crop 445x390+97+45 +repage "$out/window-playing.png"
