@@ -23,7 +23,9 @@ public:
 
   QString text(QAccessible::Text t) const override
   {
-    if (t == QAccessible::Value)
+    // Qt's bridge to the Linux screen readers carries only the number as
+    // the value, so the shown text goes in the description as well.
+    if (t == QAccessible::Value || t == QAccessible::Description)
       return Bar()->ValueText();
     return QAccessibleWidget::text(t);
   }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -14,6 +15,12 @@ void ShowBox(QMessageBox::Icon icon, const QString& text)
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   QMessageBox box(icon, QCoreApplication::applicationName(), shown, QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  // A screen reader reads the box whole as it opens: its title as the name,
+  // its text as the description, and the icon by what it means.
+  box.setAccessibleName(box.windowTitle());
+  box.setAccessibleDescription(shown);
+  if (auto* iconLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+    iconLabel->setAccessibleName(icon == QMessageBox::Warning ? QStringLiteral("Warning") : QString());
   box.adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->availableGeometry();

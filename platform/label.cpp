@@ -32,8 +32,10 @@ void TLabel::SetReading(const QString& name, int interval_ms)
 
 QString TLabel::SpokenText() const
 {
-  QString shown = ShownText().simplified();
-  return reading_name_.isEmpty() ? shown : reading_name_ + QStringLiteral(": ") + shown;
+  const QString shown = ShownText().simplified();
+  if (reading_name_.isEmpty() || shown.isEmpty())
+    return reading_name_.isEmpty() ? shown : reading_name_;
+  return reading_name_ + QStringLiteral(": ") + shown;
 }
 
 void TLabel::AnnounceIfChanged()

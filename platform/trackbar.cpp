@@ -1,6 +1,8 @@
 #include "platform/trackbar.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "platform/accessible.h"
 
@@ -17,6 +19,15 @@ TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(ori
   setTickInterval(1);
   setTickPosition(QSlider::TicksBelow);
   connect(this, &QSlider::valueChanged, this, &TTrackBar::Change);
+  // The text beside the bar changes in the handlers of Change; tell screen
+  // readers once they have run.
+  connect(this, &QSlider::valueChanged, this, [this] {
+    if (value_text_)
+      QTimer::singleShot(0, this, [this] {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+      });
+  });
   InstallAccessibleControls();
 }
 

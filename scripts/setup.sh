@@ -8,12 +8,15 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Condensed, which only fonts-dejavu-extra holds. librsvg2-bin renders the
 # icon's PNG sizes. pulseaudio and xvfb serve the test suite (a real sound
 # server, a real X server for screenshots); desktop-file-utils, appstream and
-# groff-base check the menu entry, the metadata and the manual page.
+# groff-base check the menu entry, the metadata and the manual page;
+# dbus-daemon, at-spi2-core and python3-pyatspi read the window as a screen
+# reader does.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin
   pulseaudio pulseaudio-utils xvfb xauth desktop-file-utils appstream groff-base
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 # quorvox_install_packages [more packages...]: installs those of the list and
