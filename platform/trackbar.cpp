@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
 
 #include "platform/accessible.h"
@@ -62,4 +64,18 @@ void TTrackBar::keyPressEvent(QKeyEvent* event)
     return;
   }
   event->accept();
+}
+
+void TTrackBar::paintEvent(QPaintEvent* event)
+{
+  QSlider::paintEvent(event);
+  if (!hasFocus())
+    return;
+  // The classic dotted rectangle round the whole bar: the application
+  // style's focus mark on the groove alone is easy to miss.
+  QStylePainter painter(this);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.rect = rect().adjusted(1, 1, -1, -1);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }

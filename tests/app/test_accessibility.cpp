@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTest>
 
 #include <map>
 #include <set>
@@ -95,6 +96,32 @@ TEST(Accessibility, ReadingsSpeakTheirTextOnOneLine)
   // The label paced by its own timer keeps Qt's per-change notice quiet.
   EXPECT_FALSE(f.lblFnow->accessibleName().isEmpty());
   EXPECT_TRUE(f.lblLastMarker->accessibleName().isEmpty());
+}
+
+TEST(Accessibility, TheFocusShowsOnEveryControlThatTakesIt)
+{
+  WindowFixture w;
+  TfQuorvox& f = OpenSettled(w);
+  f.grpSweepSpeed->SetItemIndex(kManual);  // enables the manual trackbars
+  f.show();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  // As after the first Tab: styles mark the focus once the keyboard moves it.
+  f.setAttribute(Qt::WA_KeyboardFocusChange);
+  int checked = 0;
+  for (QWidget* control : f.findChildren<QWidget*>()) {
+    if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisible() || !control->isEnabled())
+      continue;
+    SCOPED_TRACE(control->objectName().toStdString() + " " + control->metaObject()->className());
+    (control == f.btnExit ? f.btnStart : f.btnExit)->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus());
+    const QImage focused = control->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+    ++checked;
+  }
+  EXPECT_GE(checked, 15);  // every tab stop but the radio items not chosen
 }
 
 }  // namespace
