@@ -23,8 +23,8 @@ constexpr std::uint32_t kPeriod = 1u << 30;
 
 // Margins over the bounds. THD+N: the bound is the expected power of both
 // error terms, which a 0.74 s tone meets to within 0.2 dB. SFDR: a harmonic
-// of the rounding error (at or below -104 dBc at -12 dB) can share a lobe
-// with the truncation spur (-90.3 dBc) and add up to 1.6 dB in amplitude.
+// of the rounding error (at or below -104 dBc for these tones at -12 dB) can
+// share a lobe with the truncation spur (-90.3 dBc) and add up to 1.6 dB.
 constexpr double kThdnMarginDb = 0.5;
 constexpr double kSfdrMarginDb = 2.0;
 
