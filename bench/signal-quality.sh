@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Measures how pure Quorvox's tones are, beside sox, ffmpeg and GStreamer
+# making the same tones and an ideal 16-bit sine, in one run: per tone (100,
+# 997, 1000, 5000, 15000 Hz) at 0 dB and -12 dB, the spurious-free dynamic
+# range and where its spur sits, THD+N, and the error of the played frequency.
+# Prints the tables in Markdown and redraws the pictures of the README's
+# "Signal quality" section into docs/. Installs what it needs and builds
+# Quorvox first. Never run by ./test.
+#
+# Usage: bench/signal-quality.sh [BUILD_DIR]   (default ./build)
+set -euo pipefail
+source "$(dirname "$0")/../scripts/setup.sh"
+root=$QUORVOX_ROOT
+build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
+
+quorvox_install_packages
+packages=(python3-numpy python3-matplotlib sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "signal-quality: installing ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+quorvox_build "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+# Debian's own interpreter, which the packages above serve.
+exec /usr/bin/python3 "$root/bench/signal_quality.py" --quorvox "$build/quorvox" --docs "$root/docs"
