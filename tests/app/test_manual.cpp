@@ -2,8 +2,10 @@
 // lists and no other, every exit code, and examples the program accepts.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,19 +26,21 @@ std::vector<std::string> ManualLines()
 }
 
 // A roff line as a reader sees it: "\-" is a hyphen, font changes vanish.
-std::string Plain(std::string line)
+std::string Plain(const std::string& line)
 {
-  line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-  line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
-  return std::regex_replace(line, std::regex(R"(\\~)"), " ");
+  QString plain = QString::fromStdString(line);
+  plain.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+  plain.replace(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")), QString());
+  plain.replace(QStringLiteral("\\~"), QStringLiteral(" "));
+  return plain.toStdString();
 }
 
 std::set<std::string> LongOptions(const std::string& text)
 {
-  static const std::regex option(R"((?:^|[^A-Za-z0-9-])(--[a-z0-9][a-z0-9-]*))");
+  static const QRegularExpression option(QStringLiteral(R"((?:^|[^A-Za-z0-9-])(--[a-z0-9][a-z0-9-]*))"));
   std::set<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-    found.insert((*it)[1]);
+  for (const QRegularExpressionMatch& m : option.globalMatch(QString::fromStdString(text)))
+    found.insert(m.captured(1).toStdString());
   return found;
 }
 
@@ -62,15 +66,17 @@ TEST(Manual, DescribesEveryOptionOfHelpAndNoOther)
 
 TEST(Manual, NamesEveryExitCode)
 {
-  static const std::regex code(R"(\.B ([0-9]+))");
+  static const QRegularExpression code(QStringLiteral(R"(^\.B ([0-9]+)$)"));
   std::set<int> described;
   bool in_section = false;
-  std::smatch m;
   for (const std::string& line : ManualLines()) {
-    if (line.rfind(".SH", 0) == 0)
+    if (line.rfind(".SH", 0) == 0) {
       in_section = line == ".SH EXIT STATUS";
-    else if (in_section && std::regex_match(line, m, code))
-      described.insert(std::stoi(m[1]));
+    } else if (in_section) {
+      const QRegularExpressionMatch m = code.match(QString::fromStdString(line));
+      if (m.hasMatch())
+        described.insert(m.captured(1).toInt());
+    }
   }
   EXPECT_EQ(described, (std::set<int>{kExitDone, kExitFailed, kExitBadInput}));
 }
