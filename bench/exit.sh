@@ -12,8 +12,7 @@ build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
 runs=${RUNS:-7}
 [ -x "$build/quorvox" ] || { echo "exit: no $build/quorvox; build first (./test)" >&2; exit 1; }
 source "$root/scripts/setup.sh"
-QUORVOX_PACKAGES=(xvfb xauth xdotool pulseaudio pulseaudio-utils)
-quorvox_install_packages
+quorvox_install_packages xdotool
 source "$root/bench/sound-server.sh" exitsink
 
 # A display of its own: Xvfb picks a free number and writes it to fd 5.

@@ -15,18 +15,8 @@ runs=${RUNS:-5}
 seconds=600
 [ -x "$quorvox" ] || { echo "render-vs-others: no $quorvox; build first (./test)" >&2; exit 1; }
 
-packages=(sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "render-vs-others: installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source "$root/scripts/setup.sh"
+quorvox_install_packages sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good time
 
 dir=$(mktemp -d /dev/shm/quorvox-bench.XXXXXX)
 trap 'rm -rf "$dir"' EXIT

@@ -13,19 +13,8 @@ source "$(dirname "$0")/../scripts/setup.sh"
 root=$QUORVOX_ROOT
 build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
 
-quorvox_install_packages
-packages=(python3-numpy python3-matplotlib sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  echo "signal-quality: installing ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+quorvox_install_packages python3-numpy python3-matplotlib sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base \
+  gstreamer1.0-plugins-good
 quorvox_build "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 # Debian's own interpreter, which the packages above serve.
