@@ -17,20 +17,26 @@ void SetRate(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations()) * kChunkFrames * 1e-9, benchmark::Counter::kIsRate);
 }
 
+// Frequency in Hz, then the kernel (0 automatic, 1 portable, 2 AVX2).
 void BM_FillTone(benchmark::State& state)
 {
+  const auto kernel = static_cast<ToneKernel>(state.range(1));
+  if (!ToneKernelAvailable(kernel)) {
+    state.SkipWithError("this processor does not run the kernel");
+    return;
+  }
   auto table = std::make_unique<TSineTable>();
   auto buffer = std::make_unique<TBuffer>();
   BuildSineTable(table.get(), 0.5L);
   const long double f = static_cast<long double>(state.range(0));
   std::int32_t phase = 0;
   for (auto _ : state) {
-    FillToneSamples(*table, *buffer, f, phase, 0, kChunkFrames);
+    FillToneSamplesWith(kernel, *table, *buffer, f, phase, 0, kChunkFrames);
     benchmark::ClobberMemory();
   }
   SetRate(state);
 }
-BENCHMARK(BM_FillTone)->Arg(1000)->Arg(997);
+BENCHMARK(BM_FillTone)->Args({1000, 0})->Args({997, 0})->Args({997, 1})->Args({997, 2});
 
 // The same work written the plain way: add, then mask, per sample.
 void BM_FillTonePlainLoop(benchmark::State& state)

@@ -1,5 +1,7 @@
 #include "synth/sine.h"
 
+#include <immintrin.h>
+
 #include <cassert>
 #include <cmath>
 
@@ -13,7 +15,83 @@ audio_sample RoundToSample(long double v)
   return static_cast<audio_sample>(static_cast<std::uint16_t>(std::llrint(v)));
 }
 
+// The accumulator holds the phase shifted up by 2 bits, so 32-bit wrap-around
+// is exactly the 30-bit wrap and the table index is the top 15 bits, with no
+// mask. Eight frames per pass read at fixed offsets from one accumulator, so
+// only one add per eight frames sits on the carried chain.
+void PortableTone(const audio_sample* t, audio_sample* out, std::uint32_t a, std::uint32_t d, std::int32_t frames)
+{
+  std::int32_t j = 0;
+  for (; j + 8 <= frames; j += 8) {
+    out[0] = t[a >> 17];
+    out[2] = t[(a + d) >> 17];
+    out[4] = t[(a + 2 * d) >> 17];
+    out[6] = t[(a + 3 * d) >> 17];
+    out[8] = t[(a + 4 * d) >> 17];
+    out[10] = t[(a + 5 * d) >> 17];
+    out[12] = t[(a + 6 * d) >> 17];
+    out[14] = t[(a + 7 * d) >> 17];
+    out += 16;
+    a += 8 * d;
+  }
+  for (; j < frames; ++j) {
+    *out = t[a >> 17];
+    out += 2;
+    a += d;
+  }
+}
+
+#define QUORVOX_AVX2 __attribute__((target("avx2")))
+
+// Eight frames a pass: the eight indices in one register, one gather, and
+// one 16-sample store that keeps the other channel's samples as they were.
+// `odd` is the right channel: its samples sit one place up from `pair`, the
+// first sample of its frame's pair.
+QUORVOX_AVX2 void Avx2Tone(const audio_sample* t, audio_sample* pair, bool odd, std::uint32_t a, std::uint32_t d,
+                           std::int32_t frames)
+{
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i acc = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(a)),
+                                 _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(d)), lanes));
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(8 * d));
+  // A 32-bit gather of the last entry would read past the table: that lane
+  // takes the entry from a register instead.
+  const __m256i last = _mm256_set1_epi32(32767);
+  const __m256i last_value = _mm256_set1_epi32(static_cast<std::uint16_t>(t[32767]));
+  const int* base = reinterpret_cast<const int*>(t);
+  std::int32_t j = 0;
+  for (; j + 8 <= frames; j += 8) {
+    const __m256i index = _mm256_srli_epi32(acc, 17);
+    const __m256i inside = _mm256_xor_si256(_mm256_cmpeq_epi32(index, last), _mm256_set1_epi32(-1));
+    __m256i v = _mm256_mask_i32gather_epi32(last_value, base, index, inside, 2);
+    auto* at = reinterpret_cast<__m256i*>(pair + 2 * j);
+    const __m256i kept = _mm256_loadu_si256(at);
+    v = odd ? _mm256_blend_epi16(kept, _mm256_slli_epi32(v, 16), 0xAA) : _mm256_blend_epi16(kept, v, 0x55);
+    _mm256_storeu_si256(at, v);
+    acc = _mm256_add_epi32(acc, step);
+  }
+  PortableTone(t, pair + odd + 2 * j, a + static_cast<std::uint32_t>(j) * d, d, frames - j);
+}
+
+ToneKernel BestTone()
+{
+  static const ToneKernel best = ToneKernelAvailable(ToneKernel::avx2) ? ToneKernel::avx2 : ToneKernel::portable;
+  return best;
+}
+
 }  // namespace
+
+bool ToneKernelAvailable(ToneKernel kernel)
+{
+  switch (kernel) {
+  case ToneKernel::automatic:
+  case ToneKernel::portable:
+    return true;
+  case ToneKernel::avx2:
+    return __builtin_cpu_supports("avx2");
+  }
+  return false;
+}
 
 void BuildSineTable(PSineTable table, long double amplitude)
 {
@@ -51,6 +129,12 @@ std::int32_t PhaseIncrement(long double frequency)
 void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
                      std::int32_t& phase, std::int32_t first, std::int32_t frames)
 {
+  FillToneSamplesWith(ToneKernel::automatic, table, buffer, frequency, phase, first, frames);
+}
+
+void FillToneSamplesWith(ToneKernel kernel, const TSineTable& table, TBuffer& buffer, long double frequency,
+                         std::int32_t& phase, std::int32_t first, std::int32_t frames)
+{
   if (frames <= 0)
     return;
   assert(first >= 0 && first + 2LL * (frames - 1) < kBufferSamples);
@@ -63,32 +147,15 @@ void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequ
 
   const std::uint32_t inc = static_cast<std::uint32_t>(PhaseIncrement(frequency));
   const std::uint32_t start = static_cast<std::uint32_t>(phase) & kPhaseMask;
-  const audio_sample* t = table.data();
-  audio_sample* out = buffer.data() + first;
-
-  // The accumulator holds the phase shifted up by 2 bits, so 32-bit
-  // wrap-around is exactly the 30-bit wrap and the table index is the top 15
-  // bits, with no mask. Eight frames per pass read at fixed offsets from one
-  // accumulator, so only one add per eight frames sits on the carried chain.
   const std::uint32_t d = inc << 2;
-  std::uint32_t a = start << 2;
-  std::int32_t j = 0;
-  for (; j + 8 <= frames; j += 8) {
-    out[0] = t[a >> 17];
-    out[2] = t[(a + d) >> 17];
-    out[4] = t[(a + 2 * d) >> 17];
-    out[6] = t[(a + 3 * d) >> 17];
-    out[8] = t[(a + 4 * d) >> 17];
-    out[10] = t[(a + 5 * d) >> 17];
-    out[12] = t[(a + 6 * d) >> 17];
-    out[14] = t[(a + 7 * d) >> 17];
-    out += 16;
-    a += 8 * d;
-  }
-  for (; j < frames; ++j) {
-    *out = t[a >> 17];
-    out += 2;
-    a += d;
-  }
+  const std::uint32_t a = start << 2;
+  if (kernel == ToneKernel::automatic)
+    kernel = BestTone();
+  // The vector kernel's stores span whole frame pairs, which a buffer of
+  // whole frames always holds.
+  if (kernel == ToneKernel::avx2 && ToneKernelAvailable(kernel))
+    Avx2Tone(table.data(), buffer.data() + (first & ~1), (first & 1) != 0, a, d, frames);
+  else
+    PortableTone(table.data(), buffer.data() + first, a, d, frames);
   phase = static_cast<std::int32_t>((start + inc * static_cast<std::uint32_t>(frames)) & kPhaseMask);
 }

@@ -23,3 +23,14 @@ std::int32_t PhaseIncrement(long double frequency);
 // infinite or NaN frequency writes silence and leaves the phase as it was.
 void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequency,
                      std::int32_t& phase, std::int32_t first, std::int32_t frames);
+
+// Ways to compute the same tone; every kernel gives identical samples.
+// `automatic` takes the fastest this processor runs. The vector kernel
+// rewrites the other channel's samples in the stretch it fills with the
+// values they held.
+enum class ToneKernel { automatic, portable, avx2 };
+
+bool ToneKernelAvailable(ToneKernel kernel);
+
+void FillToneSamplesWith(ToneKernel kernel, const TSineTable& table, TBuffer& buffer, long double frequency,
+                         std::int32_t& phase, std::int32_t first, std::int32_t frames);

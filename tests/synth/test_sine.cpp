@@ -156,16 +156,22 @@ TEST(Oscillator, BitExactWithThePlainLoop)
   for (int trial = 0; trial < 400; ++trial) {
     const long double f = trial % 10 == 0 ? static_cast<long double>(trial * 37) : freq(rng);
     const std::int32_t n = trial < 8 ? trial - 3 : count(rng);
-    const std::int32_t room = kBufferSamples - 2 * std::max(n, 1);
+    const std::int32_t room = kBufferSamples - 1 - 2 * (std::max(n, 1) - 1);  // up to the last sample
     const std::int32_t s = std::uniform_int_distribution<std::int32_t>(0, room)(rng);
-    std::int32_t p1 = phase(rng);
-    std::int32_t p2 = p1;
+    const std::int32_t p1_start = phase(rng);
+    std::int32_t p1 = p1_start;
     auto expected = Filled(1);
-    auto actual = Filled(1);
     ReferenceTone(*t, *expected, f, p1, s, n);
-    FillToneSamples(*t, *actual, f, p2, s, n);
-    ASSERT_EQ(p1, p2) << "trial " << trial;
-    ASSERT_EQ(0, std::memcmp(expected->data(), actual->data(), sizeof(TBuffer))) << "trial " << trial;
+    for (ToneKernel kernel : {ToneKernel::automatic, ToneKernel::portable, ToneKernel::avx2}) {
+      if (!ToneKernelAvailable(kernel))
+        continue;
+      std::int32_t p2 = p1_start;
+      auto actual = Filled(1);
+      FillToneSamplesWith(kernel, *t, *actual, f, p2, s, n);
+      ASSERT_EQ(p1, p2) << "trial " << trial << " kernel " << int(kernel);
+      ASSERT_EQ(0, std::memcmp(expected->data(), actual->data(), sizeof(TBuffer)))
+          << "trial " << trial << " kernel " << int(kernel);
+    }
   }
 }
 
