@@ -15,6 +15,12 @@ TLabel::TLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
   InstallAccessibleControls();
 }
 
+TLabel::~TLabel()
+{
+  if (announce_timer_)
+    QAccessible::removeActivationObserver(this);
+}
+
 void TLabel::SetReading(const QString& name, int interval_ms)
 {
   reading_name_ = name;
@@ -26,8 +32,27 @@ void TLabel::SetReading(const QString& name, int interval_ms)
   announce_timer_ = new QTimer(this);
   announce_timer_->setInterval(interval_ms);
   connect(announce_timer_, &QTimer::timeout, this, &TLabel::AnnounceIfChanged);
-  if (isVisible())
-    announce_timer_->start();
+  QAccessible::installActivationObserver(this);
+  PaceAnnouncements();
+}
+
+void TLabel::PaceAnnouncements()
+{
+  if (!announce_timer_)
+    return;
+  if (isVisible() && QAccessible::isActive()) {
+    if (!announce_timer_->isActive()) {
+      AnnounceIfChanged();
+      announce_timer_->start();
+    }
+  } else {
+    announce_timer_->stop();
+  }
+}
+
+void TLabel::accessibilityActiveChanged(bool /*active*/)
+{
+  PaceAnnouncements();
 }
 
 QString TLabel::SpokenText() const
@@ -51,17 +76,13 @@ void TLabel::AnnounceIfChanged()
 void TLabel::showEvent(QShowEvent* event)
 {
   QLabel::showEvent(event);
-  if (announce_timer_) {
-    AnnounceIfChanged();
-    announce_timer_->start();
-  }
+  PaceAnnouncements();
 }
 
 void TLabel::hideEvent(QHideEvent* event)
 {
   QLabel::hideEvent(event);
-  if (announce_timer_)
-    announce_timer_->stop();
+  PaceAnnouncements();
 }
 
 void TLabel::SetAutoSize(bool autoSize)

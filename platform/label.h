@@ -7,16 +7,18 @@
 // a last glyph that overhangs its advance ("f").
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QLabel>
 
 class QTimer;
 
-class TLabel : public QLabel {
+class TLabel : public QLabel, private QAccessible::ActivationObserver {
   Q_OBJECT
 
 public:
   explicit TLabel(const QString& text, QWidget* parent = nullptr);
+  ~TLabel() override;
 
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool autoSize);
@@ -46,6 +48,10 @@ private:
   int DrawFlags() const;
 
   void AnnounceIfChanged();
+  // The pacing timer runs only while the label shows and a screen reader
+  // listens: an idle window wakes for nothing.
+  void accessibilityActiveChanged(bool active) override;
+  void PaceAnnouncements();
 
   bool auto_size_ = true;
   QString reading_name_;
