@@ -3,8 +3,12 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -76,17 +80,19 @@ void OnRtAudioError(RtAudioError::Type type, const std::string& text)
   }
 }
 
-int OnAudio(void* out, void* /*in*/, unsigned frames, double /*time*/, RtAudioStreamStatus /*status*/, void* user)
+RtAudio::Api ApiOf(const std::string& system)
 {
-  auto* client = static_cast<StreamClient*>(user);
-  tl_client = client;
-  return client->Render(static_cast<std::int16_t*>(out), frames);
+  if (system == "jack")
+    return RtAudio::UNIX_JACK;
+  if (system == "alsa")
+    return RtAudio::LINUX_ALSA;
+  return RtAudio::LINUX_PULSE;
 }
 
-// One RtAudio output stream on the chosen device (empty: the default).
+// One RtAudio output stream on the target's device.
 class RtAudioStream final : public AudioStream {
 public:
-  explicit RtAudioStream(QString chosen) : chosen_(std::move(chosen)) {}
+  explicit RtAudioStream(std::shared_ptr<RtAudioWaveOut::Target> target) : target_(std::move(target)) {}
   ~RtAudioStream() override { Close(); }
   RtAudioStream(const RtAudioStream&) = delete;
   RtAudioStream& operator=(const RtAudioStream&) = delete;
@@ -96,77 +102,76 @@ public:
   void Abort() override;
   void Drain() override;
   void Close() override;
+  bool Lost() override;
 
 private:
-  // The index of the device to open, or a refusal.
-  MMRESULT Choose(unsigned& id);
+  static int OnAudio(void* out, void* in, unsigned frames, double time, RtAudioStreamStatus status, void* user);
+  MMRESULT OpenOn(const OutputDevice& device);
+  bool IsOpenOn(const OutputDevice& device, bool pinned);
 
-  QString chosen_;
+  std::shared_ptr<RtAudioWaveOut::Target> target_;
   std::unique_ptr<RtAudio> rt_;
+  RtAudio::Api api_ = RtAudio::UNSPECIFIED;
+  StreamClient* client_ = nullptr;
+  // Whether the stream's output reaches its device. A JACK client is
+  // connected to the device only after it is activated: what it plays in
+  // between is lost, so the queue waits until the connections stand.
+  std::atomic<bool> wired_{false};
+  bool started_ = false;
 };
 
-MMRESULT RtAudioStream::Choose(unsigned& id)
+}  // namespace
+
+struct RtAudioWaveOut::Target {
+  std::mutex m;
+  std::optional<OutputDevice> chosen;  // the user's choice, pinned
+  std::optional<OutputDevice> last;    // where the default was found last
+};
+
+namespace {
+
+// The desktop's default output now: the first system with an output lists
+// its devices, and no other system is asked.
+std::optional<OutputDevice> DesktopDefault()
 {
-  const unsigned count = rt_->getDeviceCount();
-  if (count == 0)
-    return MMSYSERR_NODRIVER;
-  std::vector<RtAudio::DeviceInfo> infos;
-  for (unsigned i = 0; i < count; ++i)
-    infos.push_back(rt_->getDeviceInfo(i));
-  id = count;
-  if (chosen_.isEmpty()) {
-    id = rt_->getDefaultOutputDevice();
-    // Some systems name no default, or a monitor; take the first output then.
-    if (id >= count || infos[id].outputChannels == 0) {
-      const auto it = std::find_if(infos.begin(), infos.end(), [](const auto& i) { return i.outputChannels > 0; });
-      if (it == infos.end())
-        return MMSYSERR_NODRIVER;
-      id = static_cast<unsigned>(it - infos.begin());
-    }
-  } else {
-    bool numeric = false;
-    const unsigned index = chosen_.toUInt(&numeric);
-    if (numeric && index < count) {
-      id = index;
-    } else {
-      for (unsigned i = 0; i < count && id == count; ++i)
-        if (QString::fromStdString(infos[i].name) == chosen_)
-          id = i;
-      for (unsigned i = 0; i < count && id == count; ++i)
-        if (QString::fromStdString(infos[i].name).contains(chosen_, Qt::CaseInsensitive))
-          id = i;
-    }
-    if (id >= count)
-      return MMSYSERR_BADDEVICEID;
+  for (const std::string& system : SoundSystems()) {
+    std::vector<OutputDevice> outputs = SystemOutputs(system);
+    if (const OutputDevice* d = MarkDesktopDefault(outputs))
+      return *d;
   }
-  const RtAudio::DeviceInfo& info = infos[id];
-  if (info.probed && info.outputChannels < 2)
-    return info.outputChannels == 0 ? MMSYSERR_BADDEVICEID : WAVERR_BADFORMAT;
-  if (info.probed && !info.sampleRates.empty() &&
-      std::find(info.sampleRates.begin(), info.sampleRates.end(), 44100u) == info.sampleRates.end())
-    return WAVERR_BADFORMAT;
-  return MMSYSERR_NOERROR;
+  return std::nullopt;
 }
 
-MMRESULT RtAudioStream::Open(StreamClient& client)
+int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*time*/, RtAudioStreamStatus /*status*/,
+                           void* user)
 {
+  auto* self = static_cast<RtAudioStream*>(user);
+  tl_client = self->client_;
+  if (!self->wired_.load(std::memory_order_acquire)) {
+    std::memset(out, 0, std::size_t{frames} * 4);
+    return 0;
+  }
+  return self->client_->Render(static_cast<std::int16_t*>(out), frames);
+}
+
+MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
+{
+  Close();
   CollectErrors call;
   try {
-    rt_ = std::make_unique<RtAudio>();
+    api_ = ApiOf(device.system);
+    rt_ = std::make_unique<RtAudio>(api_);
     rt_->showWarnings(false);
-    unsigned id = 0;
-    if (const MMRESULT refused = Choose(id))
-      return refused;
     RtAudio::StreamParameters params;
-    params.deviceId = id;
+    params.deviceId = device.index;
     params.nChannels = 2;
     params.firstChannel = 0;
     RtAudio::StreamOptions options;
     options.numberOfBuffers = RtAudioWaveOut::kCallbackBuffers;
     options.streamName = "Quorvox";
     unsigned frames = RtAudioWaveOut::kFramesPerCallback;  // never 0: PulseAudio loops on write errors then
-    rt_->openStream(&params, nullptr, RTAUDIO_SINT16, 44100, &frames, &OnAudio, &client, &options,
-                    &OnRtAudioError);
+    // The stream lists the system's devices once itself; nothing else here does.
+    rt_->openStream(&params, nullptr, RTAUDIO_SINT16, 44100, &frames, &OnAudio, this, &options, &OnRtAudioError);
   } catch (const RtAudioError& e) {
     return OpenFailure(e.getType(), e.what());
   }
@@ -177,19 +182,90 @@ MMRESULT RtAudioStream::Open(StreamClient& client)
   return MMSYSERR_NOERROR;
 }
 
+// Whether the open stream plays on `device` (pinned) or on its system's
+// default output, as the listing the open made says.
+bool RtAudioStream::IsOpenOn(const OutputDevice& device, bool pinned)
+{
+  CollectErrors call;
+  try {
+    const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
+    return info.outputChannels > 0 && (pinned ? info.name == device.name : info.isDefaultOutput);
+  } catch (const RtAudioError&) {
+    return false;
+  }
+}
+
+MMRESULT RtAudioStream::Open(StreamClient& client)
+{
+  client_ = &client;
+  std::optional<OutputDevice> device;
+  bool pinned = false;
+  {
+    const std::lock_guard<std::mutex> lock(target_->m);
+    pinned = target_->chosen.has_value();
+    device = pinned ? target_->chosen : target_->last;
+  }
+  if (!device)
+    device = DesktopDefault();
+  if (!device)
+    return MMSYSERR_NODRIVER;
+
+  MMRESULT result = OpenOn(*device);
+  if (result == WAVERR_BADFORMAT || result == MMSYSERR_ALLOCATED)
+    return result;  // the device is there and refuses
+  if (result != MMSYSERR_NOERROR || !IsOpenOn(*device, pinned)) {
+    // The devices changed since the index was taken: find the device again.
+    const std::string system = device->system;
+    Close();
+    std::vector<OutputDevice> outputs = SystemOutputs(system);
+    std::optional<OutputDevice> again;
+    if (pinned) {
+      for (const OutputDevice& d : outputs)
+        if (d.name == device->name)
+          again = d;
+    } else {
+      again = DesktopDefault();
+    }
+    if (!again) {
+      // Nothing to play on at all reads as no driver, whatever the open said.
+      if (!pinned || outputs.empty())
+        return MMSYSERR_NODRIVER;
+      return MMSYSERR_BADDEVICEID;
+    }
+    device = again;
+    result = OpenOn(*device);
+    if (result == MMSYSERR_NOERROR && !IsOpenOn(*device, pinned))
+      result = MMSYSERR_BADDEVICEID;
+    if (result != MMSYSERR_NOERROR) {
+      Close();
+      return result;
+    }
+  }
+  const std::lock_guard<std::mutex> lock(target_->m);
+  (pinned ? target_->chosen : target_->last) = *device;
+  return MMSYSERR_NOERROR;
+}
+
 MMRESULT RtAudioStream::Start()
 {
   CollectErrors call;
+  const bool wired_after_start = api_ == RtAudio::UNIX_JACK;
+  wired_.store(!wired_after_start, std::memory_order_release);
   try {
     rt_->startStream();
   } catch (const RtAudioError&) {
     return MMSYSERR_ERROR;
   }
-  return call.errors().fatal ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+  if (call.errors().fatal)
+    return MMSYSERR_ERROR;
+  started_ = true;
+  wired_.store(true, std::memory_order_release);
+  return MMSYSERR_NOERROR;
 }
 
 void RtAudioStream::Abort()
 {
+  started_ = false;
   if (!rt_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;  // a dead server cannot flush; stopped is stopped
@@ -201,6 +277,7 @@ void RtAudioStream::Abort()
 
 void RtAudioStream::Drain()
 {
+  started_ = false;
   if (!rt_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;
@@ -210,8 +287,13 @@ void RtAudioStream::Drain()
   }
 }
 
+// A JACK server that shuts down closes the stream from a thread of
+// RtAudio's own and tells no callback: the stream is simply no longer open.
+bool RtAudioStream::Lost() { return started_ && rt_ && !rt_->isStreamOpen(); }
+
 void RtAudioStream::Close()
 {
+  started_ = false;
   if (!rt_)
     return;
   Abort();
@@ -227,26 +309,12 @@ void RtAudioStream::Close()
 }  // namespace
 
 RtAudioWaveOut::RtAudioWaveOut()
-    : StreamWaveOut([this] { return std::make_unique<RtAudioStream>(chosen_); })
+    : StreamWaveOut([this] { return std::make_unique<RtAudioStream>(target_); }), target_(std::make_shared<Target>())
 {
 }
 
-std::vector<OutputDevice> RtAudioWaveOut::OutputDevices()
+void RtAudioWaveOut::ChooseDevice(const OutputDevice& device)
 {
-  std::vector<OutputDevice> list;
-  CollectErrors call;
-  try {
-    RtAudio rt;
-    rt.showWarnings(false);
-    const unsigned count = rt.getDeviceCount();
-    for (unsigned i = 0; i < count; ++i) {
-      const RtAudio::DeviceInfo info = rt.getDeviceInfo(i);
-      if (info.outputChannels > 0)
-        list.push_back({i, QString::fromStdString(info.name), info.isDefaultOutput});
-    }
-  } catch (const RtAudioError&) {
-  }
-  return list;
+  const std::lock_guard<std::mutex> lock(target_->m);
+  target_->chosen = device;
 }
-
-void RtAudioWaveOut::ChooseDevice(const QString& index_or_name) { chosen_ = index_or_name; }

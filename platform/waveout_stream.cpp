@@ -125,7 +125,11 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
     std::pair<Command, std::uint32_t> c;
     {
       std::unique_lock<std::mutex> lock(s->m);
-      s->cv.wait(lock, [&] { return !s->commands.empty(); });
+      while (!s->cv.wait_for(lock, std::chrono::milliseconds(AudioStream::kLostPollMs),
+                             [&] { return !s->commands.empty(); })) {
+        if (open && s->stream->Lost())
+          s->Fail(MMSYSERR_NODRIVER);
+      }
       c = s->commands.front();
       s->commands.pop_front();
     }

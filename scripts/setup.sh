@@ -8,7 +8,7 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # (a real sound server, a real X server for screenshots).
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libsndfile1-dev
+  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils xvfb xauth
 )

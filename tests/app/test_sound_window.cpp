@@ -1,7 +1,9 @@
-// The window on the real device: what reaches the test server's sink equals,
-// sample for sample, what the simulated device records for the same
-// settings; stops are bounded, a dying server ends the run cleanly, and no
-// sound system at all is told in words.
+// The window on the real device, through each sound system: what reaches
+// the system's test sink equals, sample for sample, what the simulated
+// device records for the same settings; stops are bounded, a dying server
+// ends the run cleanly, a server gone before Start and no sound system at
+// all are told in words, and a JACK server at another rate is refused as a
+// format the card does not support.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,11 +13,14 @@
 
 #include "platform/waveout_rtaudio.h"
 #include "tests/app/playback_support.h"
-#include "tests/app/test_waveout_pulse.h"
+#include "tests/app/test_sound_systems.h"
 
 namespace {
 
-using wavetest::MonitorRecorder;
+using wavetest::OnlySystem;
+using wavetest::OwnServer;
+using wavetest::SinkRecorder;
+using wavetest::System;
 
 // The window's settings for one comparison.
 struct Settings {
@@ -53,17 +58,19 @@ std::vector<std::int16_t> Simulated(const Settings& s)
   return w.device.Played();
 }
 
-// A real window on the test server's default sink, plays `seconds` of wall
-// time, stops, and returns the recording of the sink's monitor.
-std::vector<std::int16_t> Recorded(const Settings& s, double seconds, qint64* stopMs = nullptr)
+// A real window on the test sink of `system`, plays `seconds` of wall time,
+// stops, and returns what reached the sink.
+std::vector<std::int16_t> Recorded(System system, const Settings& s, double seconds, qint64* stopMs = nullptr)
 {
+  SinkRecorder recorder(system);
+  EXPECT_TRUE(recorder.Start());
   WindowOnDevice real;
+  if (const auto sink = recorder.Device())
+    real.device.ChooseDevice(*sink);
   TfQuorvox& f = real.f;
   RecordingDialogs& dialogs = real.dialogs;
   f.TimerTimer(&f);
   Apply(f, TfQuorvoxProbe(f), s);
-  MonitorRecorder recorder;
-  EXPECT_TRUE(recorder.Start());
   f.btnStartClick(&f);
   EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(QLatin1Char(' ')).toStdString();
   QElapsedTimer t;
@@ -75,7 +82,7 @@ std::vector<std::int16_t> Recorded(const Settings& s, double seconds, qint64* st
     *stopMs = t.elapsed();
   EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
-  RunUntil([] { return false; }, 200);  // the sink's last frames reach the monitor
+  RunUntil([] { return false; }, 200);  // the sink's last frames reach the recorder
   return recorder.Stop();
 }
 
@@ -98,14 +105,16 @@ testing::AssertionResult SoundsAs(const std::vector<std::int16_t>& recorded, con
                                 frames);
 }
 
-TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated)
+void SlowSweepWithMarkersSoundsAsSimulated(System system)
 {
-  ASSERT_TRUE(wavetest::TestServer());
+  QString dir;
+  ASSERT_TRUE(wavetest::HarnessServer(system, dir));
+  const OnlySystem only(system, dir);
   const Settings s{kWide, kSlow, true, 0};
   const auto expected = Simulated(s);
   ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
   qint64 stopMs = 0;
-  const auto recorded = Recorded(s, 4.0, &stopMs);
+  const auto recorded = Recorded(system, s, 4.0, &stopMs);
   // Three seconds or more: twelve chunks, a marker gap among them.
   std::size_t frames = 0;
   EXPECT_TRUE(SoundsAs(recorded, expected, frames));
@@ -113,24 +122,26 @@ TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated)
   EXPECT_LT(stopMs, 2500);
 }
 
-TEST(PulseWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated)
+void WhiteNoiseWithAFixedSeedSoundsAsSimulated(System system)
 {
-  ASSERT_TRUE(wavetest::TestServer());
+  QString dir;
+  ASSERT_TRUE(wavetest::HarnessServer(system, dir));
+  const OnlySystem only(system, dir);
   const Settings s{kSpeech, kWhite, false, 20261215};
   const auto pass = Simulated(s);
   ASSERT_EQ(pass.size(), 57330u * 2);
   std::vector<std::int16_t> loop;
   for (int i = 0; i < 4; ++i)
     loop.insert(loop.end(), pass.begin(), pass.end());
-  const auto recorded = Recorded(s, 3.5);
+  const auto recorded = Recorded(system, s, 3.5);
   std::size_t frames = 0;
   EXPECT_TRUE(SoundsAs(recorded, loop, frames));
   EXPECT_GE(frames, 2u * 57330);  // at least two passes of the loop
 }
 
-TEST(PulseWindow, KilledServerEndsTheRunCleanly)
+void KilledServerEndsTheRunCleanly(System system)
 {
-  wavetest::PrivateServer server;
+  OwnServer server(system);
   ASSERT_TRUE(server.Start());
   WindowOnDevice real;
   TfQuorvox& f = real.f;
@@ -150,12 +161,66 @@ TEST(PulseWindow, KilledServerEndsTheRunCleanly)
   EXPECT_TRUE(f.edtF1->isEnabled());
 }
 
+// The window played once, then its server went away: Start says there is
+// no device, as it does on a machine without any sound system.
+void StartWithTheServerGoneSaysNoDriver(System system)
+{
+  OwnServer server(system);
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&Start"); }, 5000));
+  server.Kill();
+  f.btnStartClick(&f);
+  EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+}
+
+TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kPulse); }
+TEST(PulseWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kPulse); }
+TEST(PulseWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kPulse); }
+TEST(PulseWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kPulse); }
+
+TEST(PipeWireWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kPipeWire); }
+TEST(PipeWireWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kPipeWire); }
+TEST(PipeWireWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kPipeWire); }
+TEST(PipeWireWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kPipeWire); }
+
+TEST(JackWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kJack); }
+TEST(JackWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kJack); }
+TEST(JackWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kJack); }
+TEST(JackWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kJack); }
+
+// A JACK server runs at one rate for every client: at 48000 Hz the window
+// must refuse, as a card that cannot play 44.1 kHz, not play too fast.
+TEST(JackWindow, ServerAt48000HzIsAFormatTheCardDoesNotSupport)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.btnStartClick(&f);
+  ASSERT_EQ(real.dialogs.warnings.size(), 1);
+  EXPECT_TRUE(real.dialogs.warnings.front().startsWith(
+      QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ")))
+      << real.dialogs.warnings.front().toStdString();
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+}
+
 // A server frozen while it plays (SIGSTOP) holds RtAudio's stream lock for
 // as long as it stays frozen: Stop still returns at its bound with the window
 // idle, and the stream closes once the server thaws.
 TEST(PulseWindow, FrozenServerHoldsNeitherStopNorTheWindow)
 {
-  wavetest::PrivateServer server;
+  OwnServer server(System::kPulse);
   ASSERT_TRUE(server.Start());
   WindowOnDevice real;
   TfQuorvox& f = real.f;
