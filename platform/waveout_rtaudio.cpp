@@ -179,17 +179,21 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
     return OpenFailure(call.errors().type, call.errors().text);
   if (!rt_->isStreamOpen())
     return MMSYSERR_ERROR;
+  // ALSA takes the nearest rate a device has, and 48000 would play fast.
+  if (rt_->getStreamSampleRate() != 44100)
+    return WAVERR_BADFORMAT;
   return MMSYSERR_NOERROR;
 }
 
-// Whether the open stream plays on `device` (pinned) or on its system's
-// default output, as the listing the open made says.
+// Whether the open stream plays on `device`, and, unpinned, on what is
+// still its system's default, as the listing the open made says.
 bool RtAudioStream::IsOpenOn(const OutputDevice& device, bool pinned)
 {
   CollectErrors call;
   try {
     const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
-    return info.outputChannels > 0 && (pinned ? info.name == device.name : info.isDefaultOutput);
+    return info.outputChannels > 0 && info.name == device.name &&
+           (pinned || !device.system_default || info.isDefaultOutput);
   } catch (const RtAudioError&) {
     return false;
   }
@@ -205,6 +209,11 @@ MMRESULT RtAudioStream::Open(StreamClient& client)
     pinned = target_->chosen.has_value();
     device = pinned ? target_->chosen : target_->last;
   }
+  // The default found last is tried first only where it is the desktop
+  // server's, whose listings cost the most; a server that has come since
+  // takes over from JACK or ALSA.
+  if (!pinned && device && device->system != SoundSystems().front())
+    device.reset();
   if (!device)
     device = DesktopDefault();
   if (!device)

@@ -447,7 +447,12 @@ MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
     s.seen_write_errors = s.write_errors.load();
     s.first_hand_over_ns.store(0);
     started_ns_ = NowNs();
-    s.Send(Command::kStart, s.run.load());
+    // The stream starts once this handler is done: a system that fills a
+    // deep buffer at once would otherwise drain the first header before
+    // the handler has written the second.
+    QMetaObject::invokeMethod(
+        notifier_.get(), [session = link.s, halts = s.run.load()] { session->Send(Command::kStart, halts); },
+        Qt::QueuedConnection);
     link.started = true;
   }
   return MMSYSERR_NOERROR;

@@ -4,13 +4,14 @@
 
 QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Build, test and run dependencies. pulseaudio and xvfb serve the test suite
-# (a real sound server, a real X server for screenshots).
+# Build, test and run dependencies. The sound servers (PulseAudio, PipeWire,
+# JACK) and xvfb serve the test suite
+# (real sound servers, a real X server for screenshots).
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev fonts-dejavu-core
-  pulseaudio pulseaudio-utils xvfb xauth
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth
 )
 
 quorvox_install_packages() {

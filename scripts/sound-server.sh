@@ -22,6 +22,10 @@ stop_dir() {
     kill -KILL "$pid" 2>/dev/null || true
   done
   rm -f "$dir/pids"
+  # What a JACK server's clients leave in /dev/shm when it goes first.
+  local name
+  name=$(sed -n 's/^JACK_DEFAULT_SERVER=//p' "$dir/env" 2>/dev/null)
+  [ -z "$name" ] || rm -f /dev/shm/jack_sem.*_"${name}"_* /dev/shm/jack_"${name}"_*
 }
 
 fail() {

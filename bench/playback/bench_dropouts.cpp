@@ -3,7 +3,7 @@
 // loops compete for the cores; the sink's monitor is recorded with arrival
 // times and compared with what the simulated device records for the same
 // settings. paplay, at its default buffering, plays the same samples beside
-// it as the yardstick. Needs a sound server with a sink "benchsink"
+// it as the yardstick. Needs a PulseAudio or PipeWire server with a sink "testsink"
 // (bench/dropouts.sh starts one).
 //
 // Per run: dropouts (silences the server inserted, or stretches lost),
@@ -116,7 +116,7 @@ int RecordMain()
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.fragsize = kBlock * 4;
   int error = 0;
-  pa_simple* s = pa_simple_new(nullptr, "bench recorder", PA_STREAM_RECORD, "benchsink.monitor", "monitor", &ss,
+  pa_simple* s = pa_simple_new(nullptr, "bench recorder", PA_STREAM_RECORD, "testsink.monitor", "monitor", &ss,
                                nullptr, &attr, &error);
   if (!s) {
     std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
@@ -403,7 +403,7 @@ pid_t Paplay(const std::string& wav)
 {
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("paplay", "paplay", "-d", "benchsink", wav.c_str(), static_cast<char*>(nullptr));
+    execlp("paplay", "paplay", "-d", "testsink", wav.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;

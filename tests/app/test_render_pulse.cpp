@@ -66,6 +66,21 @@ TEST(JackRenderDevices, ListsJackAndOpensTheWindowOnItsSystem)
   EXPECT_TRUE(WindowStaysUp(QStringLiteral("jack:system")));
 }
 
+// Bare ALSA: its default device, named with its system.
+TEST(AlsaRenderDevices, ListsAlsaDefaultAndOpensTheWindowOnIt)
+{
+  wavetest::AlsaCard card;
+  ASSERT_TRUE(card.Ready());
+  const wavetest::OnlySystem only(wavetest::System::kAlsa, card.Dir());
+  QTemporaryDir dir;
+  const rendertest::Run list =
+      rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
+  ASSERT_EQ(list.code, kExitDone);
+  EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
+  EXPECT_EQ(list.out, QByteArray("0\talsa\tdefault\t(default)\n"));
+  EXPECT_TRUE(WindowStaysUp(QStringLiteral("alsa:default")));
+}
+
 // No system answers: one line, exit 1, and none of the libraries' notes.
 TEST(RenderDevices, NothingToListFailsInOneLine)
 {

@@ -1,13 +1,17 @@
 // The sound systems under test, each as the harness (scripts/run-tests.sh)
 // runs it: PulseAudio and PipeWire with a null sink recorded through its
-// monitor, JACK with a recorder client the window plays into. A test points
-// this process at one system alone for its scope, records what reaches the
-// system's sink, and can start a server of its own to kill.
+// monitor, JACK with a recorder client the window plays into. Bare ALSA has
+// no server: each test gets an ALSA configuration of its own whose default
+// device is the "file" plugin over a card in user space (tests/alsa_card),
+// and reads the file. A test points this process at one system alone for its
+// scope, records what reaches the system's sink, and can start a server of
+// its own to kill.
 //
-// Suites are named after their system (Pulse*, PipeWire*, Jack*): ctest runs
-// each system's suites one at a time, as they share its sink.
+// Suites are named after their system (Pulse*, PipeWire*, Jack*, Alsa*):
+// ctest runs each system's suites one at a time.
 #pragma once
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,7 +30,7 @@
 
 namespace wavetest {
 
-enum class System { kPulse, kPipeWire, kJack };
+enum class System { kPulse, kPipeWire, kJack, kAlsa };
 
 inline const char* NameOf(System s)
 {
@@ -34,6 +38,7 @@ inline const char* NameOf(System s)
   case System::kPulse: return "PulseAudio";
   case System::kPipeWire: return "PipeWire";
   case System::kJack: return "JACK";
+  case System::kAlsa: return "ALSA";
   }
   return "";
 }
@@ -44,6 +49,7 @@ inline const char* ScriptName(System s)
   case System::kPulse: return "pulse";
   case System::kPipeWire: return "pipewire";
   case System::kJack: return "jack";
+  case System::kAlsa: return "alsa";
   }
   return "";
 }
@@ -62,15 +68,17 @@ inline std::vector<std::pair<QByteArray, QByteArray>> ServerEnv(const QString& d
 
 // This process, for a scope, sees one system only: the server in `dir` (or,
 // for PulseAudio, the one PULSE_SERVER names), no other server, and an
-// ALSA with no device of its own.
+// ALSA with no device of its own, unless `dir` holds an ALSA configuration.
 class OnlySystem {
 public:
   OnlySystem(System system, const QString& dir)
   {
     const QByteArray nowhere_pulse = "unix:" + QFile::encodeName(alsa_.filePath(QStringLiteral("no-server")));
     const QByteArray nowhere_jack = "quorvox-no-server";
-    const QByteArray empty_alsa = QFile::encodeName(alsa_.filePath(QStringLiteral("alsa.conf")));
+    QByteArray alsa_config = QFile::encodeName(alsa_.filePath(QStringLiteral("alsa.conf")));
     QFile(alsa_.filePath(QStringLiteral("alsa.conf"))).open(QIODevice::WriteOnly);
+    if (system == System::kAlsa)
+      alsa_config = QFile::encodeName(dir + QStringLiteral("/asound.conf"));
     std::optional<QByteArray> pulse, jack;
     for (const auto& [name, value] : ServerEnv(dir)) {
       if (name == "PULSE_SERVER")
@@ -84,7 +92,7 @@ public:
     const QByteArray jack_value = jack.value_or(nowhere_jack);
     env_.push_back(std::make_unique<ScopedEnv>("PULSE_SERVER", &pulse_value));
     env_.push_back(std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", &jack_value));
-    env_.push_back(std::make_unique<ScopedEnv>("ALSA_CONFIG_PATH", &empty_alsa));
+    env_.push_back(std::make_unique<ScopedEnv>("ALSA_CONFIG_PATH", &alsa_config));
   }
 
 private:
@@ -99,6 +107,8 @@ inline testing::AssertionResult HarnessServer(System system, QString& dir)
     dir.clear();
     return TestServer();
   }
+  if (system == System::kAlsa)
+    return testing::AssertionFailure() << "bare ALSA has no server: use AlsaCard";
   const char* var = system == System::kPipeWire ? "QUORVOX_TEST_PIPEWIRE" : "QUORVOX_TEST_JACK";
   const QString state = qEnvironmentVariable(var);
   if (state.isEmpty())
@@ -108,6 +118,55 @@ inline testing::AssertionResult HarnessServer(System system, QString& dir)
   if (!QDir(state).exists())
     return testing::AssertionFailure() << "no test " << NameOf(system) << " server: " << state.toStdString();
   dir = state;
+  return testing::AssertionSuccess();
+}
+
+// An ALSA configuration of a test's own: "default" is the file plugin over
+// the user-space test card at `rate`, and its control opens as a card's.
+class AlsaCard {
+public:
+  explicit AlsaCard(int rate = 44100) { Write(rate); }
+  bool Ready() const { return dir_.isValid(); }
+  QString Dir() const { return dir_.path(); }
+  QString Played() const { return dir_.filePath(QStringLiteral("played.raw")); }
+
+  // The card and its configuration gone, as on a machine without either.
+  // ALSA reads its configuration again when the file's time changes, and
+  // tells the time in whole seconds.
+  void Remove()
+  {
+    QFile f(dir_.filePath(QStringLiteral("asound.conf")));
+    f.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+  }
+
+private:
+  void Write(int rate)
+  {
+    QFile f(dir_.filePath(QStringLiteral("asound.conf")));
+    if (!f.open(QIODevice::WriteOnly))
+      return;
+    const QByteArray card = QUORVOX_TEST_CARD;
+    f.write("pcm_type.quorvox_test_card { lib \"" + card + "\" }\n"
+            "ctl_type.quorvox_test_card { lib \"" + card + "\" }\n"
+            "pcm.!default {\n  type file\n  slave.pcm { type quorvox_test_card rate " + QByteArray::number(rate) +
+            " }\n  file \"" + QFile::encodeName(Played()) + "\"\n  format raw\n}\n"
+            "ctl.!default { type quorvox_test_card }\n");
+  }
+
+  QTemporaryDir dir_;
+};
+
+// The test sink of a system for one test: the harness's server, or for bare
+// ALSA a card of the test's own (kept in `card`). `dir` gets its directory.
+inline testing::AssertionResult TestSink(System system, std::optional<AlsaCard>& card, QString& dir)
+{
+  if (system != System::kAlsa)
+    return HarnessServer(system, dir);
+  card.emplace();
+  if (!card->Ready())
+    return testing::AssertionFailure() << "no temporary directory";
+  dir = card->Dir();
   return testing::AssertionSuccess();
 }
 
@@ -176,16 +235,33 @@ private:
 // window's ports could do so only after they start to play).
 class SinkRecorder {
 public:
-  explicit SinkRecorder(System system) : system_(system) {}
+  // `dir`: the ALSA card's, for bare ALSA.
+  explicit SinkRecorder(System system, QString dir = {}) : system_(system), dir_(std::move(dir)) {}
 
   testing::AssertionResult Start()
   {
-    if (system_ != System::kJack)
-      return monitor_.Start();
-    return jack_.Start();
+    switch (system_) {
+    case System::kJack: return jack_.Start();
+    case System::kAlsa: return testing::AssertionSuccess();  // ALSA writes the file from each open on
+    default: return monitor_.Start();
+    }
   }
 
-  std::vector<std::int16_t> Stop() { return system_ == System::kJack ? jack_.Stop() : monitor_.Stop(); }
+  std::vector<std::int16_t> Stop()
+  {
+    if (system_ == System::kJack)
+      return jack_.Stop();
+    if (system_ != System::kAlsa)
+      return monitor_.Stop();
+    QFile f(dir_ + QStringLiteral("/played.raw"));
+    std::vector<std::int16_t> samples;
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = f.readAll();
+      samples.resize(static_cast<std::size_t>(bytes.size()) / 4 * 2);
+      std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    }
+    return samples;
+  }
 
   // The output the window must play on; nothing for the default one.
   std::optional<OutputDevice> Device() const
@@ -200,6 +276,7 @@ public:
 
 private:
   System system_;
+  QString dir_;
   MonitorRecorder monitor_;
   JackRecorder jack_;
 };
@@ -227,8 +304,11 @@ public:
     return testing::AssertionSuccess();
   }
 
-  // The process clients talk to: gone at once, as if it crashed.
-  void Kill() { Signal(SIGKILL); }
+  // The process clients talk to: gone at once, as if it crashed. A JACK
+  // server is told to quit instead: one killed outright leaves its entry in
+  // the machine's JACK registry in /dev/shm, which holds eight, and runs of
+  // the suite would fill it ("Too many servers already active").
+  void Kill() { Signal(system_ == System::kJack ? SIGTERM : SIGKILL); }
   void Freeze() { Signal(SIGSTOP); }
   void Thaw() { Signal(SIGCONT); }
 
@@ -258,7 +338,7 @@ private:
     const pid_t pid = f.readAll().trimmed().toInt();
     if (pid > 0) {
       ::kill(pid, sig);
-      if (sig == SIGKILL)
+      if (sig == SIGKILL || sig == SIGTERM)
         for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
           QThread::msleep(10);  // reaped by init once its script is gone
     }

@@ -60,9 +60,10 @@ std::vector<std::int16_t> Simulated(const Settings& s)
 
 // A real window on the test sink of `system`, plays `seconds` of wall time,
 // stops, and returns what reached the sink.
-std::vector<std::int16_t> Recorded(System system, const Settings& s, double seconds, qint64* stopMs = nullptr)
+std::vector<std::int16_t> Recorded(System system, const QString& dir, const Settings& s, double seconds,
+                                   qint64* stopMs = nullptr)
 {
-  SinkRecorder recorder(system);
+  SinkRecorder recorder(system, dir);
   EXPECT_TRUE(recorder.Start());
   WindowOnDevice real;
   if (const auto sink = recorder.Device())
@@ -107,14 +108,15 @@ testing::AssertionResult SoundsAs(const std::vector<std::int16_t>& recorded, con
 
 void SlowSweepWithMarkersSoundsAsSimulated(System system)
 {
+  std::optional<wavetest::AlsaCard> card;
   QString dir;
-  ASSERT_TRUE(wavetest::HarnessServer(system, dir));
+  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
   const OnlySystem only(system, dir);
   const Settings s{kWide, kSlow, true, 0};
   const auto expected = Simulated(s);
   ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
   qint64 stopMs = 0;
-  const auto recorded = Recorded(system, s, 4.0, &stopMs);
+  const auto recorded = Recorded(system, dir, s, 4.0, &stopMs);
   // Three seconds or more: twelve chunks, a marker gap among them.
   std::size_t frames = 0;
   EXPECT_TRUE(SoundsAs(recorded, expected, frames));
@@ -124,8 +126,9 @@ void SlowSweepWithMarkersSoundsAsSimulated(System system)
 
 void WhiteNoiseWithAFixedSeedSoundsAsSimulated(System system)
 {
+  std::optional<wavetest::AlsaCard> card;
   QString dir;
-  ASSERT_TRUE(wavetest::HarnessServer(system, dir));
+  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
   const OnlySystem only(system, dir);
   const Settings s{kSpeech, kWhite, false, 20261215};
   const auto pass = Simulated(s);
@@ -133,7 +136,7 @@ void WhiteNoiseWithAFixedSeedSoundsAsSimulated(System system)
   std::vector<std::int16_t> loop;
   for (int i = 0; i < 4; ++i)
     loop.insert(loop.end(), pass.begin(), pass.end());
-  const auto recorded = Recorded(system, s, 3.5);
+  const auto recorded = Recorded(system, dir, s, 3.5);
   std::size_t frames = 0;
   EXPECT_TRUE(SoundsAs(recorded, loop, frames));
   EXPECT_GE(frames, 2u * 57330);  // at least two passes of the loop
@@ -197,6 +200,47 @@ TEST(JackWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSo
 TEST(JackWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kJack); }
 TEST(JackWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kJack); }
 TEST(JackWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kJack); }
+
+TEST(AlsaWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kAlsa); }
+TEST(AlsaWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kAlsa); }
+
+// Bare ALSA has no server to kill; its card can go (a USB card pulled, a
+// configuration removed): Start then says there is no device.
+TEST(AlsaWindow, StartWithTheCardGoneSaysNoDriver)
+{
+  wavetest::AlsaCard card;
+  ASSERT_TRUE(card.Ready());
+  const OnlySystem only(System::kAlsa, card.Dir());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&Start"); }, 5000));
+  card.Remove();
+  f.btnStartClick(&f);
+  EXPECT_EQ(real.dialogs.warnings,
+            QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+}
+
+// ALSA would take the card's nearest rate and play 44.1 kHz audio fast.
+TEST(AlsaWindow, CardAt48000HzIsAFormatTheCardDoesNotSupport)
+{
+  wavetest::AlsaCard card(48000);
+  ASSERT_TRUE(card.Ready());
+  const OnlySystem only(System::kAlsa, card.Dir());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.btnStartClick(&f);
+  ASSERT_EQ(real.dialogs.warnings.size(), 1);
+  EXPECT_TRUE(real.dialogs.warnings.front().startsWith(
+      QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ")))
+      << real.dialogs.warnings.front().toStdString();
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+}
 
 // A JACK server runs at one rate for every client: at 48000 Hz the window
 // must refuse, as a card that cannot play 44.1 kHz, not play too fast.
