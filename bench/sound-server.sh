@@ -1,7 +1,7 @@
 # Sourced by the playback benchmarks: starts a private sound server of the
-# system named by $1 (pulse or pipewire; scripts/sound-server.sh) whose only
-# sink is the null sink "testsink", points the environment at it, and stops
-# it when the calling script exits.
+# system named by $1 (pulse, pipewire or jack; scripts/sound-server.sh),
+# pulse and pipewire with the null sink "testsink", points the environment at
+# it, and stops it when the calling script exits.
 d=$(mktemp -d)
 chmod 700 "$d"
 export XDG_RUNTIME_DIR="$d"

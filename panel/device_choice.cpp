@@ -16,8 +16,10 @@ std::string Known()
 {
   std::string s;
   const auto& systems = SoundSystems();
-  for (std::size_t i = 0; i < systems.size(); ++i)
-    s += (i == 0 ? "" : i + 1 == systems.size() ? " or " : ", ") + systems[i];
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    s += i == 0 ? "" : i + 1 == systems.size() ? " or " : ", ";
+    s += systems[i];
+  }
   return s;
 }
 
@@ -81,8 +83,13 @@ DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const 
     return {matches.front(), {}};
   if (matches.size() > 1) {
     std::string names;
-    for (const OutputDevice* d : matches)
-      names += (names.empty() ? "" : ", ") + ("\"" + named(*d) + "\"");
+    for (const OutputDevice* d : matches) {
+      if (!names.empty())
+        names += ", ";
+      names += '"';
+      names += named(*d);
+      names += '"';
+    }
     return Refuse("--device " + text + " names " + std::to_string(matches.size()) + " output devices (" + names +
                   "); give more of the name, or its system (" + Known() + ") and a colon");
   }

@@ -78,11 +78,22 @@ void Say(const std::string& line)
 
 int ListDevices()
 {
-  const std::vector<OutputDevice> devices = ListOutputDevices();
+  std::vector<std::string> given_up;
+  const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+  std::string silent;
+  for (const std::string& system : given_up) {
+    if (!silent.empty())
+      silent += ", ";
+    silent += system;
+  }
+  if (!silent.empty())
+    silent += " did not answer within " + std::to_string(kListBoundMs / 1000) + " s";
   if (devices.empty()) {
-    Say("no output devices found: no sound server answers and ALSA has no output");
+    Say("no output devices found: " + (silent.empty() ? "no sound server answers and ALSA has no output" : silent));
     return kExitFailed;
   }
+  if (!silent.empty())
+    Say(silent + (given_up.size() > 1 ? " and are left out" : " and is left out"));
   // "index<TAB>system<TAB>name", the window's default marked.
   for (std::size_t i = 0; i < devices.size(); ++i)
     std::printf("%zu\t%s\t%s%s\n", i, devices[i].system.c_str(), devices[i].name.c_str(),

@@ -94,7 +94,7 @@ const OutputDevice* MarkDesktopDefault(std::vector<OutputDevice>& devices)
   return chosen;
 }
 
-std::vector<OutputDevice> ListOutputDevices(int bound_ms)
+std::vector<OutputDevice> ListOutputDevices(int bound_ms, std::vector<std::string>* given_up)
 {
   // Each system on a thread of its own; one that hangs is left behind, with
   // everything it uses owned by its thread.
@@ -107,9 +107,13 @@ std::vector<OutputDevice> ListOutputDevices(int bound_ms)
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
   std::vector<OutputDevice> devices;
-  for (auto& answer : asked) {
-    if (answer.wait_until(deadline) != std::future_status::ready)
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    auto& answer = asked[i];
+    if (answer.wait_until(deadline) != std::future_status::ready) {
+      if (given_up)
+        given_up->push_back(SoundSystems()[i]);
       continue;
+    }
     for (OutputDevice& d : answer.get())
       devices.push_back(std::move(d));
   }

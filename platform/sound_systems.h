@@ -26,7 +26,9 @@ std::vector<OutputDevice> SystemOutputs(const std::string& system);
 // The outputs of every system, each asked on a thread of its own and given
 // up after `bound_ms` (a frozen server answers never), with the desktop's
 // default marked: the default of the first system that has any output.
-std::vector<OutputDevice> ListOutputDevices(int bound_ms = 3000);
+// `given_up` gets the systems that did not answer in time.
+constexpr int kListBoundMs = 3000;
+std::vector<OutputDevice> ListOutputDevices(int bound_ms = kListBoundMs, std::vector<std::string>* given_up = nullptr);
 
 // Marks the desktop's default among `devices` (clearing any other mark);
 // the one marked, or null when there is no output at all.

@@ -5,6 +5,8 @@
 // the samples themselves are kept by the "file" plugin stacked on top of it.
 // Its control has no elements: it is there because ALSA's "default" device
 // counts for RtAudio only where a "default" control opens, as a card's does.
+// With "record PATH" it also appends each frame to PATH as its clock plays
+// it (the dropout benchmark reads that as the sink).
 //
 // Not part of Quorvox: it stands in for the hardware under ALSA's own
 // configuration, so everything from the "default" device up is the path a
@@ -13,6 +15,7 @@
 #include <alsa/control_external.h>
 #include <alsa/pcm_external.h>
 
+#include <fcntl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <ctime>
 #include <new>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -41,16 +45,29 @@ struct Card {
   std::uint64_t played = 0;
   bool running = false;
   std::uint64_t clock_origin_ns = 0;  // when frame 0 of `played` would have played
+  int record = -1;                     // the "record" file, or -1
+  std::vector<std::int16_t> ring;      // what was written, by frame modulo the buffer, when recording
 };
 
 Card* Of(snd_pcm_ioplug_t* io) { return static_cast<Card*>(io->private_data); }
 
 // The clock plays what has been written and waits, as a server would, when
 // nothing is left (it never plays past the writer).
-void Advance(Card& c)
+void Record(Card& c, std::uint64_t from, std::uint64_t to, std::uint64_t buffer)
+{
+  for (std::uint64_t f = from; f < to;) {
+    const std::uint64_t at = f % buffer;
+    const std::uint64_t n = std::min(to - f, buffer - at);
+    [[maybe_unused]] const auto w = write(c.record, c.ring.data() + 2 * at, n * 4);
+    f += n;
+  }
+}
+
+void Advance(Card& c, std::uint64_t buffer)
 {
   if (!c.running)
     return;
+  const std::uint64_t before = c.played;
   const std::uint64_t by_clock = (NowNs() - c.clock_origin_ns) * c.rate / 1'000'000'000u;
   if (by_clock > c.written) {
     c.played = c.written;
@@ -58,6 +75,8 @@ void Advance(Card& c)
   } else {
     c.played = by_clock;
   }
+  if (c.record >= 0 && c.ring.size() == 2 * buffer)
+    Record(c, before, c.played, buffer);
 }
 
 int Start(snd_pcm_ioplug_t* io)
@@ -74,7 +93,7 @@ int Start(snd_pcm_ioplug_t* io)
 int Stop(snd_pcm_ioplug_t* io)
 {
   Card& c = *Of(io);
-  Advance(c);
+  Advance(c, io->buffer_size);
   c.running = false;
   itimerspec off{};
   timerfd_settime(c.timer, 0, &off, nullptr);
@@ -84,14 +103,23 @@ int Stop(snd_pcm_ioplug_t* io)
 snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io)
 {
   Card& c = *Of(io);
-  Advance(c);
+  Advance(c, io->buffer_size);
   return snd_pcm_sframes_t(c.played % io->buffer_size);
 }
 
-snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t*, snd_pcm_uframes_t,
+snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
                            snd_pcm_uframes_t size)
 {
-  Of(io)->written += size;
+  Card& c = *Of(io);
+  if (c.record >= 0 && c.ring.size() == 2 * io->buffer_size) {
+    const auto* from = static_cast<const std::int16_t*>(areas[0].addr) + areas[0].first / 16 + 2 * offset;
+    for (snd_pcm_uframes_t i = 0; i < size; ++i) {
+      const std::size_t at = (c.written + i) % io->buffer_size;
+      c.ring[2 * at] = from[2 * i];
+      c.ring[2 * at + 1] = from[2 * i + 1];
+    }
+  }
+  c.written += size;
   return snd_pcm_sframes_t(size);
 }
 
@@ -100,13 +128,15 @@ int Prepare(snd_pcm_ioplug_t* io)
   Card& c = *Of(io);
   c.written = c.played = 0;
   c.running = false;
+  if (c.record >= 0)
+    c.ring.assign(2 * io->buffer_size, 0);
   return 0;
 }
 
 int Drain(snd_pcm_ioplug_t* io)
 {
   Card& c = *Of(io);
-  for (Advance(c); c.running && c.played < c.written; Advance(c)) {
+  for (Advance(c, io->buffer_size); c.running && c.played < c.written; Advance(c, io->buffer_size)) {
     const std::uint64_t left_ns = (c.written - c.played) * 1'000'000'000u / c.rate;
     const timespec wait{time_t(left_ns / 1'000'000'000u), long(left_ns % 1'000'000'000u) + 1'000'000};
     nanosleep(&wait, nullptr);
@@ -120,7 +150,7 @@ int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, uns
   if (nfds == 1)
     [[maybe_unused]] const auto n = read(pfd[0].fd, &ticks, sizeof ticks);
   Card& c = *Of(io);
-  Advance(c);
+  Advance(c, io->buffer_size);
   const snd_pcm_uframes_t room = io->buffer_size - snd_pcm_uframes_t(c.written - c.played);
   *revents = room >= io->period_size ? POLLOUT : 0;
   return 0;
@@ -131,6 +161,8 @@ int Close(snd_pcm_ioplug_t* io)
   Card* c = Of(io);
   if (c->timer >= 0)
     close(c->timer);
+  if (c->record >= 0)
+    close(c->record);
   delete c;
   return 0;
 }
@@ -191,8 +223,13 @@ SND_PCM_PLUGIN_DEFINE_FUNC(quorvox_test_card)
     snd_config_t* n = snd_config_iterator_entry(i);
     const char* id = nullptr;
     long value = 0;
-    if (snd_config_get_id(n, &id) == 0 && std::string_view(id) == "rate" && snd_config_get_integer(n, &value) == 0)
+    const char* path = nullptr;
+    if (snd_config_get_id(n, &id) != 0)
+      continue;
+    if (std::string_view(id) == "rate" && snd_config_get_integer(n, &value) == 0)
       c->rate = unsigned(value);
+    if (std::string_view(id) == "record" && snd_config_get_string(n, &path) == 0)
+      c->record = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   }
   c->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   c->io.version = SND_PCM_IOPLUG_VERSION;

@@ -4,6 +4,7 @@
 // with its system before it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "tests/app/test_render_support.h"
@@ -92,6 +93,43 @@ TEST(RenderDevices, NothingToListFailsInOneLine)
   EXPECT_EQ(list.code, kExitFailed);
   EXPECT_TRUE(list.out.isEmpty());
   EXPECT_EQ(list.err, QByteArray("quorvox: no output devices found: no sound server answers and ALSA has no output\n"));
+}
+
+// A server frozen while it is asked (SIGSTOP) answers never: the listing
+// gives it up after its bound and says what the others have.
+TEST(PulseRenderDevices, FrozenServerDoesNotHangTheListing)
+{
+  wavetest::OwnServer server(wavetest::System::kPulse);
+  ASSERT_TRUE(server.Start());
+  server.Freeze();
+  QTemporaryDir dir;
+  QElapsedTimer t;
+  t.start();
+  const rendertest::Run list =
+      rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
+  const qint64 ms = t.elapsed();
+  server.Thaw();
+  EXPECT_EQ(list.code, kExitFailed) << list.out.toStdString() << list.err.toStdString();
+  EXPECT_LT(ms, 6000);
+  EXPECT_EQ(list.err, QByteArray("quorvox: no output devices found: pulse did not answer within 3 s\n"));
+}
+
+// The window on a machine with no sound system, started as root with no
+// runtime directory: nothing on the terminal a user could not act on.
+TEST(RenderDevices, WindowPrintsNoLibraryNotes)
+{
+  const wavetest::NoSoundSystem none;
+  ASSERT_TRUE(none.Ready());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(QUORVOX_PROGRAM), {});
+  ASSERT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished();
+  EXPECT_TRUE(p.readAllStandardError().isEmpty());
 }
 
 }  // namespace
