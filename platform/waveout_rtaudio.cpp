@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -80,6 +82,16 @@ void OnRtAudioError(RtAudioError::Type type, const std::string& text)
   }
 }
 
+std::int64_t SteadyNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A JACK stream whose process callback has not run for this long has lost
+// its server (JACK calls it every period, some 23 ms).
+constexpr int kSilentJackMs = 1500;
+
 RtAudio::Api ApiOf(const std::string& system)
 {
   if (system == "jack")
@@ -117,7 +129,9 @@ private:
   // connected to the device only after it is activated: what it plays in
   // between is lost, so the queue waits until the connections stand.
   std::atomic<bool> wired_{false};
+  std::atomic<std::int64_t> last_callback_ns_{0};
   bool started_ = false;
+  bool lost_ = false;
 };
 
 }  // namespace
@@ -147,6 +161,7 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
 {
   auto* self = static_cast<RtAudioStream*>(user);
   tl_client = self->client_;
+  self->last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
   if (!self->wired_.load(std::memory_order_acquire)) {
     std::memset(out, 0, std::size_t{frames} * 4);
     return 0;
@@ -268,6 +283,7 @@ MMRESULT RtAudioStream::Start()
   if (call.errors().fatal)
     return MMSYSERR_ERROR;
   started_ = true;
+  last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
   wired_.store(true, std::memory_order_release);
   return MMSYSERR_NOERROR;
 }
@@ -275,7 +291,7 @@ MMRESULT RtAudioStream::Start()
 void RtAudioStream::Abort()
 {
   started_ = false;
-  if (!rt_ || !rt_->isStreamRunning())
+  if (!rt_ || lost_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;  // a dead server cannot flush; stopped is stopped
   try {
@@ -287,7 +303,7 @@ void RtAudioStream::Abort()
 void RtAudioStream::Drain()
 {
   started_ = false;
-  if (!rt_ || !rt_->isStreamRunning())
+  if (!rt_ || lost_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;
   try {
@@ -296,15 +312,34 @@ void RtAudioStream::Drain()
   }
 }
 
-// A JACK server that shuts down closes the stream from a thread of
-// RtAudio's own and tells no callback: the stream is simply no longer open.
-bool RtAudioStream::Lost() { return started_ && rt_ && !rt_->isStreamOpen(); }
+// A JACK server that shuts down tells no error callback: RtAudio closes the
+// stream from a thread of its own (which can take long on a loaded machine),
+// and the process callbacks stop. Either means the output is gone.
+bool RtAudioStream::Lost()
+{
+  if (!started_ || !rt_ || api_ != RtAudio::UNIX_JACK)
+    return false;
+  const std::int64_t silent_ns = SteadyNs() - last_callback_ns_.load(std::memory_order_relaxed);
+  lost_ = lost_ || !rt_->isStreamOpen() || silent_ns > std::int64_t{kSilentJackMs} * 1'000'000;
+  return lost_;
+}
 
 void RtAudioStream::Close()
 {
   started_ = false;
   if (!rt_)
     return;
+  if (lost_) {
+    // RtAudio may be closing the stream itself: closing it here as well
+    // would free it twice. Wait for that close; if it never comes (a server
+    // frozen rather than gone), leave the stream to RtAudio for good.
+    for (int i = 0; i < kSilentJackMs / 10 && rt_->isStreamOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (rt_->isStreamOpen()) {
+      [[maybe_unused]] RtAudio* left = rt_.release();
+      return;
+    }
+  }
   Abort();
   CollectErrors call;
   try {
