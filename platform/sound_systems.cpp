@@ -22,9 +22,8 @@ RtAudio::Api ApiOf(const std::string& system)
   return RtAudio::UNSPECIFIED;
 }
 
-// Whether a PulseAudio server (or PipeWire's) answers now. RtAudio keeps
-// the last listing it got in a static and hands it out again once the
-// server has gone, so its own count cannot tell.
+}  // namespace
+
 bool PulseServerAnswers()
 {
   pa_mainloop* loop = pa_mainloop_new();
@@ -49,8 +48,6 @@ bool PulseServerAnswers()
   pa_mainloop_free(loop);
   return answers;
 }
-
-}  // namespace
 
 const std::vector<std::string>& SoundSystems()
 {

@@ -19,6 +19,12 @@ struct OutputDevice {
 // ALSA last.
 const std::vector<std::string>& SoundSystems();
 
+// Whether a PulseAudio server (or PipeWire's) answers now: a connection,
+// not a listing. RtAudio keeps the last listing it got in a static and hands
+// it out again once the server has gone, so its own count cannot tell, and
+// an open on that stale list leaks.
+bool PulseServerAnswers();
+
 // The outputs of one system found now (none where it does not answer).
 // Blocks as long as the system takes: call it off the UI thread.
 std::vector<OutputDevice> SystemOutputs(const std::string& system);

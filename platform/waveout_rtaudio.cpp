@@ -172,6 +172,8 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
 MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
 {
   Close();
+  if (device.system == "pulse" && !PulseServerAnswers())
+    return MMSYSERR_NODRIVER;
   CollectErrors call;
   try {
     api_ = ApiOf(device.system);
