@@ -1,10 +1,51 @@
 #!/usr/bin/env bash
-# Plays a 45 s slow sweep through the real window into a private PulseAudio
-# null sink with 0, 2 and 4 busy loops, paplay beside it, and prints the
-# table of dropouts, latencies at the sink and CPU. About seven minutes.
-# Build first (./test or ./run). Arguments go to the benchmark: --loads=0,2
-# --no-paplay.
+# Plays a 45 s slow sweep through the real window into a private test sink
+# with 0, 2 and 4 busy loops, paplay beside it, and prints the table of
+# dropouts, latencies at the sink and CPU. About seven minutes.
+# Build first (./test or ./run).
+#
+# A first argument --system=S picks the sound system: pulse (the default),
+# pipewire (its PulseAudio server), jack (jackd's dummy driver; the window
+# plays into a recording client), alsa (no server: the tests' user-space
+# card behind ALSA's default device, which records what its clock plays).
+# paplay runs beside pulse and pipewire only. Other arguments go to the
+# benchmark: --loads=0,2 --no-paplay.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/bench/sound-server.sh" benchsink
-"$root/build/bench/quorvox_dropout_bench" "$@"
+system=pulse
+if [ "${1:-}" != "" ] && [ "${1#--system=}" != "$1" ]; then
+  system=${1#--system=}
+  shift
+fi
+extra=()
+case $system in
+pulse | pipewire)
+  source "$root/bench/sound-server.sh" "$system"
+  export QUORVOX_BENCH_SINK=pulse
+  ;;
+jack)
+  source "$root/bench/sound-server.sh" jack
+  export QUORVOX_BENCH_SINK=jack PULSE_SERVER=unix:/nonexistent
+  extra=(--no-paplay)
+  ;;
+alsa)
+  d=$(mktemp -d)
+  chmod 700 "$d"
+  trap 'rm -rf "$d"' EXIT
+  card="$root/build/tests/libquorvox_test_card.so"
+  cat >"$d/asound.conf" <<CONF
+pcm_type.quorvox_test_card { lib "$card" }
+ctl_type.quorvox_test_card { lib "$card" }
+pcm.!default { type quorvox_test_card rate 44100 record "$d/played.raw" }
+ctl.!default { type quorvox_test_card }
+CONF
+  export XDG_RUNTIME_DIR=$d ALSA_CONFIG_PATH=$d/asound.conf QUORVOX_BENCH_SINK=file:$d/played.raw
+  export PULSE_SERVER=unix:/nonexistent JACK_DEFAULT_SERVER=quorvox-no-server
+  extra=(--no-paplay)
+  ;;
+*)
+  echo "dropouts.sh: --system takes pulse, pipewire, jack or alsa" >&2
+  exit 2
+  ;;
+esac
+"$root/build/bench/quorvox_dropout_bench" "${extra[@]}" "$@"

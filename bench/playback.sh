@@ -3,5 +3,5 @@
 # sink is a null sink, then stops the server. Build first (./test or ./run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/bench/sound-server.sh" benchsink
+source "$root/bench/sound-server.sh" pulse
 "$root/build/bench/quorvox_playback_bench" "$@"

@@ -1,12 +1,12 @@
-# Sourced by the playback benchmarks: starts a private PulseAudio server whose
-# only sink is a null sink named $1, points the environment at it, and stops
-# it when the calling script exits.
+# Sourced by the playback benchmarks: starts a private sound server of the
+# system named by $1 (pulse, pipewire or jack; scripts/sound-server.sh),
+# pulse and pipewire with the null sink "testsink", points the environment at
+# it, and stops it when the calling script exits.
 d=$(mktemp -d)
 chmod 700 "$d"
-export XDG_RUNTIME_DIR="$d" HOME="$d" PULSE_SERVER="unix:$d/native"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=newfile:"$d/pa.log" \
-  --load="module-native-protocol-unix socket=$d/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=$1 rate=44100 channels=2 format=s16le norewinds=1" &
-pa=$!
-trap 'kill -TERM $pa 2>/dev/null; wait $pa 2>/dev/null; rm -rf "$d"' EXIT
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+export XDG_RUNTIME_DIR="$d"
+trap '"$root/scripts/sound-server.sh" stop "$d/server"; rm -rf "$d"' EXIT
+"$root/scripts/sound-server.sh" "$1" "$d/server" || exit 1
+set -a
+source "$d/server/env"
+set +a

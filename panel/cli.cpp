@@ -77,6 +77,7 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {"help", false, false},         {"list-devices", false, false}, {"device", true, false},
+    {"verbose", false, false},
     {"render", true, false},        {"range", true, true},          {"f1", true, true},
     {"f2", true, true},             {"mode", true, true},           {"speed", true, true},
     {"markers", false, true},       {"left-level", true, true},     {"right-level", true, true},
@@ -142,7 +143,8 @@ public:
     if (name == "render")
       return "the name of the WAV file to write";
     if (name == "device")
-      return "an output device's name or index (quorvox --list-devices lists them)";
+      return "an output device's index, name or part of one, optionally after its sound system, as in "
+             "jack:system (quorvox --list-devices lists them)";
     if (name == "range")
       return Alternatives(kRanges);
     if (name == "f1" || name == "f2")
@@ -338,15 +340,18 @@ Command ReadCommandLine(const std::vector<std::string>& args)
   if (!split)
     return refuse(r.error);
 
+  command.verbose = r.Has("verbose");
   if (r.Has("list-devices")) {
-    if (r.given.size() > 1)
-      return refuse("--list-devices takes no other options");
+    if (r.given.size() > (command.verbose ? 2u : 1u))
+      return refuse("--list-devices takes no other options but --verbose");
     command.action = Action::list_devices;
     return command;
   }
   if (r.Has("render")) {
     if (r.Has("device"))
       return refuse("--device chooses the window's sound device; a render plays into its file and needs none");
+    if (command.verbose)
+      return refuse("--verbose shows the sound libraries' notes; a render uses none");
     if (!ReadRender(r, command.render))
       return refuse(r.error);
     command.action = Action::render;
@@ -363,38 +368,18 @@ Command ReadCommandLine(const std::vector<std::string>& args)
   return command;
 }
 
-const DeviceEntry* MatchDevice(const std::vector<DeviceEntry>& devices, const std::string& index_or_name)
-{
-  if (index_or_name.empty())
-    return nullptr;
-  unsigned index = 0;
-  const char* begin = index_or_name.data();
-  const char* end = begin + index_or_name.size();
-  const auto [stop, ec] = std::from_chars(begin, end, index);
-  if (ec == std::errc() && stop == end)
-    for (const DeviceEntry& d : devices)
-      if (d.index == index)
-        return &d;
-  for (const DeviceEntry& d : devices)
-    if (d.name == index_or_name)
-      return &d;
-  const auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-  };
-  const std::string wanted = lower(index_or_name);
-  for (const DeviceEntry& d : devices)
-    if (lower(d.name).find(wanted) != std::string::npos)
-      return &d;
-  return nullptr;
-}
-
 std::string HelpText()
 {
   return R"(Usage:
   quorvox                       open the window on the default sound device
-  quorvox --device NAME|INDEX   open the window on that output device
-  quorvox --list-devices        list the output devices (index, name)
+  quorvox --device DEVICE       open the window on that output device: its
+                                index, name or part of one, optionally after
+                                its sound system (pulse, jack, alsa), as in
+                                jack:system or alsa:default
+  quorvox --list-devices        list the output devices of every sound system
+                                (index, system, name, the default marked)
+  --verbose                     with either of the three above: let the
+                                sound libraries' notes through to the terminal
   quorvox --render FILE.wav [settings]
                                 write what the window would play for those
                                 settings to a 16-bit stereo 44100 Hz WAV file

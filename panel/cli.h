@@ -47,6 +47,7 @@ enum class Action { window, render, list_devices, help, version, refuse };
 struct Command {
   Action action = Action::window;
   std::string device;  // window: --device, empty for the default one
+  bool verbose = false;  // window, listing: the sound libraries' notes go to the terminal
   RenderSettings render;
   std::string error;   // refuse: one line naming the option and what it takes
 };
@@ -69,12 +70,3 @@ std::string HelpText();
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;    // the file could not be written
 constexpr int kExitBadInput = 2;  // the command line, or a setting the window refuses
-
-// The output that `index_or_name` names among `devices`, as the sound device
-// takes it: its index, else a name equal to it, else the first name that
-// contains it ignoring case. Null when none does.
-struct DeviceEntry {
-  unsigned index;
-  std::string name;
-};
-const DeviceEntry* MatchDevice(const std::vector<DeviceEntry>& devices, const std::string& index_or_name);

@@ -4,11 +4,12 @@
 #include <QApplication>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,11 +17,14 @@
 #include <vector>
 
 #include "panel/cli.h"
+#include "panel/device_choice.h"
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/render.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
+#include "platform/sound_chatter.h"
+#include "platform/sound_systems.h"
 #include "platform/waveout_rtaudio.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -84,42 +88,39 @@ void OpenStandardDescriptors()
       std::_Exit(kExitFailed);
 }
 
-// The sound libraries write their probing notes ("cannot find card '0'",
-// a refused server connection) straight to stderr; a listing stays clean.
-std::vector<OutputDevice> ProbeOutputDevices()
-{
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0)
-    ::dup2(null, STDERR_FILENO);
-  std::vector<OutputDevice> devices = RtAudioWaveOut::OutputDevices();
-  std::fflush(stderr);
-  if (saved >= 0 && null >= 0)
-    ::dup2(saved, STDERR_FILENO);
-  if (null >= 0)
-    ::close(null);
-  if (saved >= 0)
-    ::close(saved);
-  return devices;
-}
-
-std::vector<DeviceEntry> OutputDeviceEntries()
-{
-  std::vector<DeviceEntry> entries;
-  for (const OutputDevice& d : ProbeOutputDevices())
-    entries.push_back({d.index, d.name.toStdString()});
-  return entries;
-}
-
 int ListDevices()
 {
-  const std::vector<OutputDevice> devices = ProbeOutputDevices();
-  if (devices.empty())
-    Say("no output devices found");
-  for (const OutputDevice& d : devices)
-    std::printf("%u\t%s%s\n", d.index, d.name.toUtf8().constData(), d.is_default ? "\t(default)" : "");
+  std::vector<std::string> given_up;
+  const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+  std::string silent;
+  for (const std::string& system : given_up) {
+    if (!silent.empty())
+      silent += ", ";
+    silent += system;
+  }
+  if (!silent.empty())
+    silent += " did not answer within " + std::to_string(kListBoundMs / 1000) + " s";
+  if (devices.empty()) {
+    Say("no output devices found: " + (silent.empty() ? "no sound server answers and ALSA has no output" : silent));
+    return kExitFailed;
+  }
+  if (!silent.empty())
+    Say(silent + (given_up.size() > 1 ? " and are left out" : " and is left out"));
+  // "index<TAB>system<TAB>name", the window's default marked.
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    std::printf("%zu\t%s\t%s%s\n", i, devices[i].system.c_str(), devices[i].name.c_str(),
+                devices[i].is_default ? "\t(default)" : "");
   return kExitDone;
+}
+
+// Qt's note that it made up a runtime directory (as root, or with none set)
+// asks nothing of the user.
+QtMessageHandler qt_default_handler = nullptr;
+void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+    return;
+  qt_default_handler(type, context, message);
 }
 
 // A render prints only its own lines: Qt's notes about a missing runtime
@@ -156,6 +157,8 @@ int main(int argc, char* argv[])
 {
   OpenStandardDescriptors();
   const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!command.verbose)
+    QuietSoundLibraries();
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;
   case Action::help: std::fputs(HelpText().c_str(), stdout); return kExitDone;
@@ -165,9 +168,16 @@ int main(int argc, char* argv[])
   case Action::window: break;
   }
 
-  if (!command.device.empty() && !MatchDevice(OutputDeviceEntries(), command.device)) {
-    Say("--device " + command.device + " names no output device; quorvox --list-devices lists them");
-    return kExitBadInput;
+  // The device is found once, here; the window opens that one and no other.
+  std::optional<OutputDevice> chosen;
+  if (!command.device.empty()) {
+    const std::vector<OutputDevice> devices = ListOutputDevices();
+    const DeviceChoice choice = ChooseOutputDevice(devices, command.device);
+    if (!choice.device) {
+      Say(choice.error);
+      return kExitBadInput;
+    }
+    chosen = *choice.device;
   }
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
@@ -175,6 +185,8 @@ int main(int argc, char* argv[])
                  "or under a virtual one with: xvfb-run ./run\n");
     return 1;
   }
+  if (!command.verbose)
+    qt_default_handler = qInstallMessageHandler(QuietRuntimeDirNote);
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvox"));
@@ -182,8 +194,8 @@ int main(int argc, char* argv[])
   GlobalMemory memory;
   QtDialogs dialogs;
   RtAudioWaveOut device;
-  if (!command.device.empty())
-    device.ChooseDevice(QString::fromStdString(command.device));
+  if (chosen)
+    device.ChooseDevice(*chosen);
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});
   if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())
     Say(substitution);

@@ -34,4 +34,8 @@ public:
   // Plays out what the system has buffered, then stops.
   virtual void Drain() = 0;
   virtual void Close() = 0;
+  // Whether the system ended a started stream by itself and told no
+  // callback (a JACK server shutting down). Asked every kLostPollMs.
+  virtual bool Lost() { return false; }
+  static constexpr int kLostPollMs = 100;
 };

@@ -3,9 +3,15 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -76,17 +82,29 @@ void OnRtAudioError(RtAudioError::Type type, const std::string& text)
   }
 }
 
-int OnAudio(void* out, void* /*in*/, unsigned frames, double /*time*/, RtAudioStreamStatus /*status*/, void* user)
+std::int64_t SteadyNs()
 {
-  auto* client = static_cast<StreamClient*>(user);
-  tl_client = client;
-  return client->Render(static_cast<std::int16_t*>(out), frames);
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-// One RtAudio output stream on the chosen device (empty: the default).
+// A JACK stream whose process callback has not run for this long has lost
+// its server (JACK calls it every period, some 23 ms).
+constexpr int kSilentJackMs = 1500;
+
+RtAudio::Api ApiOf(const std::string& system)
+{
+  if (system == "jack")
+    return RtAudio::UNIX_JACK;
+  if (system == "alsa")
+    return RtAudio::LINUX_ALSA;
+  return RtAudio::LINUX_PULSE;
+}
+
+// One RtAudio output stream on the target's device.
 class RtAudioStream final : public AudioStream {
 public:
-  explicit RtAudioStream(QString chosen) : chosen_(std::move(chosen)) {}
+  explicit RtAudioStream(std::shared_ptr<RtAudioWaveOut::Target> target) : target_(std::move(target)) {}
   ~RtAudioStream() override { Close(); }
   RtAudioStream(const RtAudioStream&) = delete;
   RtAudioStream& operator=(const RtAudioStream&) = delete;
@@ -96,77 +114,81 @@ public:
   void Abort() override;
   void Drain() override;
   void Close() override;
+  bool Lost() override;
 
 private:
-  // The index of the device to open, or a refusal.
-  MMRESULT Choose(unsigned& id);
+  static int OnAudio(void* out, void* in, unsigned frames, double time, RtAudioStreamStatus status, void* user);
+  MMRESULT OpenOn(const OutputDevice& device);
+  bool IsOpenOn(const OutputDevice& device, bool pinned);
 
-  QString chosen_;
+  std::shared_ptr<RtAudioWaveOut::Target> target_;
   std::unique_ptr<RtAudio> rt_;
+  RtAudio::Api api_ = RtAudio::UNSPECIFIED;
+  StreamClient* client_ = nullptr;
+  // Whether the stream's output reaches its device. A JACK client is
+  // connected to the device only after it is activated: what it plays in
+  // between is lost, so the queue waits until the connections stand.
+  std::atomic<bool> wired_{false};
+  std::atomic<std::int64_t> last_callback_ns_{0};
+  bool started_ = false;
+  bool lost_ = false;
 };
 
-MMRESULT RtAudioStream::Choose(unsigned& id)
+}  // namespace
+
+struct RtAudioWaveOut::Target {
+  std::mutex m;
+  std::optional<OutputDevice> chosen;  // the user's choice, pinned
+  std::optional<OutputDevice> last;    // where the default was found last
+};
+
+namespace {
+
+// The desktop's default output now: the first system with an output lists
+// its devices, and no other system is asked.
+std::optional<OutputDevice> DesktopDefault()
 {
-  const unsigned count = rt_->getDeviceCount();
-  if (count == 0)
-    return MMSYSERR_NODRIVER;
-  std::vector<RtAudio::DeviceInfo> infos;
-  for (unsigned i = 0; i < count; ++i)
-    infos.push_back(rt_->getDeviceInfo(i));
-  id = count;
-  if (chosen_.isEmpty()) {
-    id = rt_->getDefaultOutputDevice();
-    // Some systems name no default, or a monitor; take the first output then.
-    if (id >= count || infos[id].outputChannels == 0) {
-      const auto it = std::find_if(infos.begin(), infos.end(), [](const auto& i) { return i.outputChannels > 0; });
-      if (it == infos.end())
-        return MMSYSERR_NODRIVER;
-      id = static_cast<unsigned>(it - infos.begin());
-    }
-  } else {
-    bool numeric = false;
-    const unsigned index = chosen_.toUInt(&numeric);
-    if (numeric && index < count) {
-      id = index;
-    } else {
-      for (unsigned i = 0; i < count && id == count; ++i)
-        if (QString::fromStdString(infos[i].name) == chosen_)
-          id = i;
-      for (unsigned i = 0; i < count && id == count; ++i)
-        if (QString::fromStdString(infos[i].name).contains(chosen_, Qt::CaseInsensitive))
-          id = i;
-    }
-    if (id >= count)
-      return MMSYSERR_BADDEVICEID;
+  for (const std::string& system : SoundSystems()) {
+    std::vector<OutputDevice> outputs = SystemOutputs(system);
+    if (const OutputDevice* d = MarkDesktopDefault(outputs))
+      return *d;
   }
-  const RtAudio::DeviceInfo& info = infos[id];
-  if (info.probed && info.outputChannels < 2)
-    return info.outputChannels == 0 ? MMSYSERR_BADDEVICEID : WAVERR_BADFORMAT;
-  if (info.probed && !info.sampleRates.empty() &&
-      std::find(info.sampleRates.begin(), info.sampleRates.end(), 44100u) == info.sampleRates.end())
-    return WAVERR_BADFORMAT;
-  return MMSYSERR_NOERROR;
+  return std::nullopt;
 }
 
-MMRESULT RtAudioStream::Open(StreamClient& client)
+int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*time*/, RtAudioStreamStatus /*status*/,
+                           void* user)
 {
+  auto* self = static_cast<RtAudioStream*>(user);
+  tl_client = self->client_;
+  self->last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
+  if (!self->wired_.load(std::memory_order_acquire)) {
+    std::memset(out, 0, std::size_t{frames} * 4);
+    return 0;
+  }
+  return self->client_->Render(static_cast<std::int16_t*>(out), frames);
+}
+
+MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
+{
+  Close();
+  if (device.system == "pulse" && !PulseServerAnswers())
+    return MMSYSERR_NODRIVER;
   CollectErrors call;
   try {
-    rt_ = std::make_unique<RtAudio>();
+    api_ = ApiOf(device.system);
+    rt_ = std::make_unique<RtAudio>(api_);
     rt_->showWarnings(false);
-    unsigned id = 0;
-    if (const MMRESULT refused = Choose(id))
-      return refused;
     RtAudio::StreamParameters params;
-    params.deviceId = id;
+    params.deviceId = device.index;
     params.nChannels = 2;
     params.firstChannel = 0;
     RtAudio::StreamOptions options;
     options.numberOfBuffers = RtAudioWaveOut::kCallbackBuffers;
     options.streamName = "Quorvox";
     unsigned frames = RtAudioWaveOut::kFramesPerCallback;  // never 0: PulseAudio loops on write errors then
-    rt_->openStream(&params, nullptr, RTAUDIO_SINT16, 44100, &frames, &OnAudio, &client, &options,
-                    &OnRtAudioError);
+    // The stream lists the system's devices once itself; nothing else here does.
+    rt_->openStream(&params, nullptr, RTAUDIO_SINT16, 44100, &frames, &OnAudio, this, &options, &OnRtAudioError);
   } catch (const RtAudioError& e) {
     return OpenFailure(e.getType(), e.what());
   }
@@ -174,23 +196,104 @@ MMRESULT RtAudioStream::Open(StreamClient& client)
     return OpenFailure(call.errors().type, call.errors().text);
   if (!rt_->isStreamOpen())
     return MMSYSERR_ERROR;
+  // ALSA takes the nearest rate a device has, and 48000 would play fast.
+  if (rt_->getStreamSampleRate() != 44100)
+    return WAVERR_BADFORMAT;
+  return MMSYSERR_NOERROR;
+}
+
+// Whether the open stream plays on `device`, and, unpinned, on what is
+// still its system's default, as the listing the open made says.
+bool RtAudioStream::IsOpenOn(const OutputDevice& device, bool pinned)
+{
+  CollectErrors call;
+  try {
+    const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
+    return info.outputChannels > 0 && info.name == device.name &&
+           (pinned || !device.system_default || info.isDefaultOutput);
+  } catch (const RtAudioError&) {
+    return false;
+  }
+}
+
+MMRESULT RtAudioStream::Open(StreamClient& client)
+{
+  client_ = &client;
+  std::optional<OutputDevice> device;
+  bool pinned = false;
+  {
+    const std::lock_guard<std::mutex> lock(target_->m);
+    pinned = target_->chosen.has_value();
+    device = pinned ? target_->chosen : target_->last;
+  }
+  // The default found last is tried first only where it is the desktop
+  // server's, whose listings cost the most; a server that has come since
+  // takes over from JACK or ALSA.
+  if (!pinned && device && device->system != SoundSystems().front())
+    device.reset();
+  if (!device)
+    device = DesktopDefault();
+  if (!device)
+    return MMSYSERR_NODRIVER;
+
+  MMRESULT result = OpenOn(*device);
+  if (result == WAVERR_BADFORMAT || result == MMSYSERR_ALLOCATED)
+    return result;  // the device is there and refuses
+  if (result != MMSYSERR_NOERROR || !IsOpenOn(*device, pinned)) {
+    // The devices changed since the index was taken: find the device again.
+    const std::string system = device->system;
+    Close();
+    std::vector<OutputDevice> outputs = SystemOutputs(system);
+    std::optional<OutputDevice> again;
+    if (pinned) {
+      for (const OutputDevice& d : outputs)
+        if (d.name == device->name)
+          again = d;
+    } else {
+      again = DesktopDefault();
+    }
+    if (!again) {
+      // Nothing to play on at all reads as no driver, whatever the open said.
+      if (!pinned || outputs.empty())
+        return MMSYSERR_NODRIVER;
+      return MMSYSERR_BADDEVICEID;
+    }
+    device = again;
+    result = OpenOn(*device);
+    if (result == MMSYSERR_NOERROR && !IsOpenOn(*device, pinned))
+      result = MMSYSERR_BADDEVICEID;
+    if (result != MMSYSERR_NOERROR) {
+      Close();
+      return result;
+    }
+  }
+  const std::lock_guard<std::mutex> lock(target_->m);
+  (pinned ? target_->chosen : target_->last) = *device;
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT RtAudioStream::Start()
 {
   CollectErrors call;
+  const bool wired_after_start = api_ == RtAudio::UNIX_JACK;
+  wired_.store(!wired_after_start, std::memory_order_release);
   try {
     rt_->startStream();
   } catch (const RtAudioError&) {
     return MMSYSERR_ERROR;
   }
-  return call.errors().fatal ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+  if (call.errors().fatal)
+    return MMSYSERR_ERROR;
+  started_ = true;
+  last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
+  wired_.store(true, std::memory_order_release);
+  return MMSYSERR_NOERROR;
 }
 
 void RtAudioStream::Abort()
 {
-  if (!rt_ || !rt_->isStreamRunning())
+  started_ = false;
+  if (!rt_ || lost_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;  // a dead server cannot flush; stopped is stopped
   try {
@@ -201,7 +304,8 @@ void RtAudioStream::Abort()
 
 void RtAudioStream::Drain()
 {
-  if (!rt_ || !rt_->isStreamRunning())
+  started_ = false;
+  if (!rt_ || lost_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;
   try {
@@ -210,10 +314,34 @@ void RtAudioStream::Drain()
   }
 }
 
+// A JACK server that shuts down tells no error callback: RtAudio closes the
+// stream from a thread of its own (which can take long on a loaded machine),
+// and the process callbacks stop. Either means the output is gone.
+bool RtAudioStream::Lost()
+{
+  if (!started_ || !rt_ || api_ != RtAudio::UNIX_JACK)
+    return false;
+  const std::int64_t silent_ns = SteadyNs() - last_callback_ns_.load(std::memory_order_relaxed);
+  lost_ = lost_ || !rt_->isStreamOpen() || silent_ns > std::int64_t{kSilentJackMs} * 1'000'000;
+  return lost_;
+}
+
 void RtAudioStream::Close()
 {
+  started_ = false;
   if (!rt_)
     return;
+  if (lost_) {
+    // RtAudio may be closing the stream itself: closing it here as well
+    // would free it twice. Wait for that close; if it never comes (a server
+    // frozen rather than gone), leave the stream to RtAudio for good.
+    for (int i = 0; i < kSilentJackMs / 10 && rt_->isStreamOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (rt_->isStreamOpen()) {
+      [[maybe_unused]] RtAudio* left = rt_.release();
+      return;
+    }
+  }
   Abort();
   CollectErrors call;
   try {
@@ -227,26 +355,12 @@ void RtAudioStream::Close()
 }  // namespace
 
 RtAudioWaveOut::RtAudioWaveOut()
-    : StreamWaveOut([this] { return std::make_unique<RtAudioStream>(chosen_); })
+    : StreamWaveOut([this] { return std::make_unique<RtAudioStream>(target_); }), target_(std::make_shared<Target>())
 {
 }
 
-std::vector<OutputDevice> RtAudioWaveOut::OutputDevices()
+void RtAudioWaveOut::ChooseDevice(const OutputDevice& device)
 {
-  std::vector<OutputDevice> list;
-  CollectErrors call;
-  try {
-    RtAudio rt;
-    rt.showWarnings(false);
-    const unsigned count = rt.getDeviceCount();
-    for (unsigned i = 0; i < count; ++i) {
-      const RtAudio::DeviceInfo info = rt.getDeviceInfo(i);
-      if (info.outputChannels > 0)
-        list.push_back({i, QString::fromStdString(info.name), info.isDefaultOutput});
-    }
-  } catch (const RtAudioError&) {
-  }
-  return list;
+  const std::lock_guard<std::mutex> lock(target_->m);
+  target_->chosen = device;
 }
-
-void RtAudioWaveOut::ChooseDevice(const QString& index_or_name) { chosen_ = index_or_name; }

@@ -125,7 +125,11 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
     std::pair<Command, std::uint32_t> c;
     {
       std::unique_lock<std::mutex> lock(s->m);
-      s->cv.wait(lock, [&] { return !s->commands.empty(); });
+      while (!s->cv.wait_for(lock, std::chrono::milliseconds(AudioStream::kLostPollMs),
+                             [&] { return !s->commands.empty(); })) {
+        if (open && s->stream->Lost())
+          s->Fail(MMSYSERR_NODRIVER);
+      }
       c = s->commands.front();
       s->commands.pop_front();
     }
@@ -443,7 +447,12 @@ MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
     s.seen_write_errors = s.write_errors.load();
     s.first_hand_over_ns.store(0);
     started_ns_ = NowNs();
-    s.Send(Command::kStart, s.run.load());
+    // The stream starts once this handler is done: a system that fills a
+    // deep buffer at once would otherwise drain the first header before
+    // the handler has written the second.
+    QMetaObject::invokeMethod(
+        notifier_.get(), [session = link.s, halts = s.run.load()] { session->Send(Command::kStart, halts); },
+        Qt::QueuedConnection);
     link.started = true;
   }
   return MMSYSERR_NOERROR;

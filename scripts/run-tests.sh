@@ -7,6 +7,13 @@
 # otherwise a sentence saying why not (those tests then fail with it), and
 # through PULSE_SERVER.
 #
+# Beside it, each in a directory of its own (scripts/sound-server.sh): a
+# PipeWire server with its PulseAudio server and a null sink, and a JACK
+# server on the dummy driver at 44100 Hz. QUORVOX_TEST_PIPEWIRE and
+# QUORVOX_TEST_JACK name their directories (whose env file the tests apply
+# for themselves), or say why there is none. The environment the suite
+# runs in points at PulseAudio only.
+#
 # Arguments after the build tree go to ctest, e.g. `-R ^Pulse --repeat
 # until-fail:10`, so the real-sound suites can be repeated with the server up.
 #
@@ -16,6 +23,7 @@
 set -euo pipefail
 build=$1
 shift
+root=$(cd "$(dirname "$0")/.." && pwd)
 rt=$(mktemp -d)
 chmod 700 "$rt"
 export XDG_RUNTIME_DIR="$rt" HOME="$rt" PULSE_SERVER="unix:$rt/native"
@@ -29,6 +37,8 @@ stop_server() {
     kill -TERM "$pa_pid" 2>/dev/null || true
     wait "$pa_pid" 2>/dev/null || true
   fi
+  "$root/scripts/sound-server.sh" stop "$rt/pipewire"
+  "$root/scripts/sound-server.sh" stop "$rt/jack"
   rm -rf "$rt"
 }
 trap stop_server EXIT
@@ -60,9 +70,23 @@ start_server() {
   QUORVOX_TEST_PULSE="unavailable: the PulseAudio server did not start or did not answer within 5 s; it said: ${said:-nothing}"
 }
 
+# start_other VARIABLE SYSTEM
+start_other() {
+  local said
+  if said=$("$root/scripts/sound-server.sh" "$2" "$rt/$2" 2>&1); then
+    printf -v "$1" '%s' "$rt/$2"
+  else
+    printf -v "$1" 'unavailable: %s' "$said"
+    echo "run-tests: $2: ${!1}" >&2
+  fi
+  export "${1?}"
+}
+
 start_server
 export QUORVOX_TEST_PULSE
 [ "$QUORVOX_TEST_PULSE" = 1 ] || echo "run-tests: $QUORVOX_TEST_PULSE" >&2
+start_other QUORVOX_TEST_PIPEWIRE pipewire
+start_other QUORVOX_TEST_JACK jack
 status=0
 ctest --test-dir "$build" --output-on-failure -j2 "$@" || status=$?
 
@@ -76,4 +100,13 @@ if [ "$QUORVOX_TEST_PULSE" = 1 ] && ! kill -0 "$pa_pid" 2>/dev/null; then
   } >&2
   [ "$status" -ne 0 ] || status=1
 fi
+for system in pipewire jack; do
+  if [ -f "$rt/$system/server" ] && ! kill -0 "$(cat "$rt/$system/server")" 2>/dev/null; then
+    {
+      echo "run-tests: the test's $system server died during the run; its logs end:"
+      tail -n 20 "$rt/$system"/*.log
+    } >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+done
 exit "$status"

@@ -3,7 +3,7 @@
 // loops compete for the cores; the sink's monitor is recorded with arrival
 // times and compared with what the simulated device records for the same
 // settings. paplay, at its default buffering, plays the same samples beside
-// it as the yardstick. Needs a sound server with a sink "benchsink"
+// it as the yardstick. Needs a PulseAudio or PipeWire server with a sink "testsink"
 // (bench/dropouts.sh starts one).
 //
 // Per run: dropouts (silences the server inserted, or stretches lost),
@@ -19,8 +19,6 @@
 #include <QTimer>
 #include <QCheckBox>
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -34,10 +32,12 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/playback/sink_recorder.h"
 #include "panel/fquorvox.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
@@ -47,19 +47,24 @@
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr std::size_t kBlock = 441;  // frames per recorder read: 10 ms
+using sinkrec::Block;
+using sinkrec::kBlock;
+using sinkrec::kRate;
+using sinkrec::NowS;
+
+// Where the sound goes: QUORVOX_BENCH_SINK, as bench/dropouts.sh sets it
+// (see sink_recorder.h); the PulseAudio null sink without it.
+std::string Sink()
+{
+  const QByteArray sink = qgetenv("QUORVOX_BENCH_SINK");
+  return sink.isEmpty() ? std::string("pulse") : sink.toStdString();
+}
 
 class SilentDialogs final : public Dialogs {
 public:
   void ShowMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
   void ShowWarning(const QString& text) override { std::fprintf(stderr, "warning: %s\n", qPrintable(text)); }
 };
-
-double NowS()
-{
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 double CpuS(clockid_t clock)
 {
@@ -99,43 +104,20 @@ std::vector<std::int16_t> Reference()
   return device.Played();
 }
 
-// One block as the recording process sends it: when its last frame passed
-// the sink (the read's return less the source's latency), then the frames.
-struct Block {
-  double t;
-  std::int16_t frames[2 * kBlock];
-};
-
-// The recording process: reads the sink's monitor and writes Blocks to
-// stdout until it is told to stop. A process of its own, so that its CPU
-// (libpulse runs a thread per stream) is not counted as the player's.
-int RecordMain()
+// JACK: the recording client as an output device, once it has appeared.
+std::optional<OutputDevice> JackSink()
 {
-  pa_sample_spec ss{PA_SAMPLE_S16LE, kRate, 2};
-  pa_buffer_attr attr{};
-  attr.maxlength = static_cast<std::uint32_t>(-1);
-  attr.fragsize = kBlock * 4;
-  int error = 0;
-  pa_simple* s = pa_simple_new(nullptr, "bench recorder", PA_STREAM_RECORD, "benchsink.monitor", "monitor", &ss,
-                               nullptr, &attr, &error);
-  if (!s) {
-    std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
-    return 1;
+  for (int tries = 0; Sink() == "jack" && tries < 100; ++tries) {
+    for (const OutputDevice& d : SystemOutputs("jack"))
+      if (d.name == sinkrec::kJackClient)
+        return d;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  signal(SIGTERM, [](int) { _exit(0); });
-  Block b{};
-  while (pa_simple_read(s, b.frames, sizeof b.frames, &error) >= 0) {
-    const pa_usec_t latency = pa_simple_get_latency(s, &error);
-    b.t = NowS() - static_cast<double>(latency) * 1e-6;
-    if (fwrite(&b, sizeof b, 1, stdout) != 1)
-      break;
-    fflush(stdout);
-  }
-  return 0;
+  return std::nullopt;
 }
 
-// Records the sink's monitor through the recording process; every frame
-// gets the time it passed the sink.
+// Records the test sink through the recording process; every frame gets the
+// time it passed the sink.
 class Recorder {
 public:
   bool Start()
@@ -148,13 +130,13 @@ public:
       dup2(fds[1], 1);
       close(fds[0]);
       close(fds[1]);
-      execl("/proc/self/exe", "quorvox_dropout_bench", "--record", static_cast<char*>(nullptr));
+      execl("/proc/self/exe", "quorvox_dropout_bench", ("--record=" + Sink()).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
     fd_ = fds[0];
     thread_ = std::thread([this] { Loop(); });
-    return pid_ > 0;
+    return pid_ > 0 && (Sink() != "jack" || JackSink());
   }
   void Stop()
   {
@@ -362,6 +344,8 @@ Row WindowRun(int loops, const std::vector<std::int16_t>& ref)
   if (!rec.Start())
     return row;
   Spin(200);
+  if (const auto sink = JackSink())
+    device.ChooseDevice(*sink);  // JACK: the window plays into the recording client
   const double cpu0 = CpuS(CLOCK_PROCESS_CPUTIME_ID);
   QElapsedTimer wall;
   wall.start();
@@ -403,7 +387,7 @@ pid_t Paplay(const std::string& wav)
 {
   const pid_t pid = fork();
   if (pid == 0) {
-    execlp("paplay", "paplay", "-d", "benchsink", wav.c_str(), static_cast<char*>(nullptr));
+    execlp("paplay", "paplay", "-d", "testsink", wav.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
@@ -453,8 +437,8 @@ void Print(const Row& r)
 
 int main(int argc, char** argv)
 {
-  if (argc > 1 && std::string(argv[1]) == "--record")
-    return RecordMain();
+  if (argc > 1 && std::string(argv[1]).rfind("--record=", 0) == 0)
+    return sinkrec::RecordMain(std::string(argv[1]).substr(9));
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

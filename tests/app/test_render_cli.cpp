@@ -68,8 +68,10 @@ TEST(RenderProgram, BadInputIsRefusedInOneLineWithNoFile)
       {Args({"--render", "out.wav", "--speed", "slow", "--manual-left", "5"}), "--manual-left applies only to --speed manual"},
       {Args({"--speed", "slow"}), "--speed is a setting of a render: it needs --render FILE.wav"},
       {Args({"--render", "out.wav", "--device", "0", "--seconds", "1"}), "--device chooses the window's sound device"},
-      {Args({"--list-devices", "--quiet"}), "--list-devices takes no other options"},
+      {Args({"--list-devices", "--quiet"}), "--list-devices takes no other options but --verbose"},
+      {Args({"--render", "out.wav", "--verbose", "--seconds", "1"}), "--verbose shows the sound libraries' notes"},
       {Args({"--device", "no such device anywhere"}), "--device no such device anywhere names no output device"},
+      {Args({"--device", "oss:default"}), "--device oss:default: no sound system is called \"oss\""},
       // Refused by the window itself, in its own words.
       {Args({"--render", "out.wav", "--f1", "0", "--seconds", "1"}),
        "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},

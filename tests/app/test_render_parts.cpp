@@ -182,23 +182,6 @@ TEST(RenderMessages, EachMessageIsOneLine)
   EXPECT_EQ(lines.size(), std::size(cases));
 }
 
-TEST(RenderDevices, ChoosesByIndexThenExactNameThenPartOfAName)
-{
-  const std::vector<DeviceEntry> devices = {
-      {0, "Default ALSA Device"}, {2, "USB Audio CODEC"}, {3, "USB"}, {5, "HDA Intel PCH: ALC3246 Analog (hw:0,0)"}};
-  struct Case {
-    const char* asked;
-    int index;  // -1: none
-  };
-  const Case cases[] = {{"5", 5},     {"USB", 3},   {"usb audio", 2}, {"hda intel", 5},
-                        {"7", -1},    {"", -1},     {"HDMI", -1},     {"Default ALSA Device", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.asked);
-    const DeviceEntry* d = MatchDevice(devices, c.asked);
-    EXPECT_EQ(d ? static_cast<int>(d->index) : -1, c.index);
-  }
-}
-
 TEST(RenderProgress, BarAndSeconds)
 {
   EXPECT_EQ(ProgressLine(0, 441000, 10), "[..........] 0.0 s of 10.0 s");

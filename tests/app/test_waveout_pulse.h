@@ -51,7 +51,8 @@ private:
   std::optional<QByteArray> old_;
 };
 
-// No sound server and an ALSA without cards or a default device, for a scope:
+// No sound server (PulseAudio, PipeWire or JACK) and an ALSA without cards
+// or a default device, for a scope:
 // RtAudio then finds no output at all.
 class NoSoundSystem {
 public:
@@ -62,8 +63,10 @@ public:
     empty.open(QIODevice::WriteOnly);
     const QByteArray nowhere = "unix:" + dir_.filePath(QStringLiteral("no-server")).toLocal8Bit();
     const QByteArray alsa = config.toLocal8Bit();
+    const QByteArray no_jack = "quorvox-no-server";
     pulse_.emplace("PULSE_SERVER", &nowhere);
     cards_.emplace("ALSA_CONFIG_PATH", &alsa);
+    jack_.emplace("JACK_DEFAULT_SERVER", &no_jack);
   }
   bool Ready() const { return dir_.isValid(); }
 
@@ -71,6 +74,7 @@ private:
   QTemporaryDir dir_;
   std::optional<ScopedEnv> pulse_;
   std::optional<ScopedEnv> cards_;
+  std::optional<ScopedEnv> jack_;
 };
 
 

@@ -90,11 +90,11 @@ TEST(RtAudioWaveOut, NoSoundSystemFailsToOpenWithNoDriverCode)
   const MMRESULT result = device.waveOutOpen(&h, 0, &pcm, &log);
   EXPECT_EQ(result, MMSYSERR_NODRIVER) << QString::fromUtf16(MMErrorMessage(result)).toStdString();
   EXPECT_EQ(h, 0);
-  EXPECT_TRUE(RtAudioWaveOut::OutputDevices().empty());
+  EXPECT_TRUE(ListOutputDevices().empty());
   log.Deliver();
   EXPECT_TRUE(log.notes.empty());
   // The device is not left half open: a chosen device fails the same way.
-  device.ChooseDevice(QStringLiteral("0"));
+  device.ChooseDevice(OutputDevice{"pulse", 0, "Null Output", true, true});
   EXPECT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_NODRIVER);
 }
 
@@ -117,7 +117,7 @@ struct PulseFixture {
 TEST(PulseWaveOut, ListsTheTestSinkAsDefaultAndChoosesByName)
 {
   ASSERT_TRUE(TestServer());
-  const auto devices = RtAudioWaveOut::OutputDevices();
+  const auto devices = ListOutputDevices();
   ASSERT_FALSE(devices.empty());
   const auto is_default = [](const OutputDevice& d) { return d.is_default; };
   EXPECT_EQ(std::count_if(devices.begin(), devices.end(), is_default), 1);
@@ -126,9 +126,9 @@ TEST(PulseWaveOut, ListsTheTestSinkAsDefaultAndChoosesByName)
   NoteLog log;
   const WAVEFORMATEX pcm = Pcm();
   HWAVEOUT h = 0;
-  device.ChooseDevice(QStringLiteral("no such output"));
+  device.ChooseDevice(OutputDevice{"pulse", 0, "no such output", false, false});
   EXPECT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_BADDEVICEID);
-  device.ChooseDevice(std::find_if(devices.begin(), devices.end(), is_default)->name);
+  device.ChooseDevice(*std::find_if(devices.begin(), devices.end(), is_default));
   ASSERT_EQ(device.waveOutOpen(&h, 0, &pcm, &log), MMSYSERR_NOERROR);
   EXPECT_EQ(device.waveOutClose(h), MMSYSERR_NOERROR);
 }

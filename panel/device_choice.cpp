@@ -1,0 +1,106 @@
+#include "panel/device_choice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Known()
+{
+  std::string s;
+  const auto& systems = SoundSystems();
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    s += i == 0 ? "" : i + 1 == systems.size() ? " or " : ", ";
+    s += systems[i];
+  }
+  return s;
+}
+
+DeviceChoice Refuse(std::string error) { return {nullptr, std::move(error)}; }
+
+const std::string kSeeList = "; quorvox --list-devices lists them";
+
+}  // namespace
+
+DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text)
+{
+  if (text.empty()) {
+    for (const OutputDevice& d : devices)
+      if (d.is_default)
+        return {&d, {}};
+    return Refuse("no output devices found");
+  }
+
+  // The listing's index: the position among all devices listed.
+  std::string system;
+  std::string wanted = text;
+  if (const std::size_t colon = text.find(':'); colon != std::string::npos) {
+    const std::string prefix = Lower(text.substr(0, colon));
+    const auto& systems = SoundSystems();
+    if (std::find(systems.begin(), systems.end(), prefix) != systems.end()) {
+      system = prefix;
+      wanted = text.substr(colon + 1);
+    }
+  }
+  const auto in_system = [&](const OutputDevice& d) { return system.empty() || d.system == system; };
+  const auto named = [&](const OutputDevice& d) { return d.system + ":" + d.name; };
+
+  if (wanted.empty()) {
+    const OutputDevice* first = nullptr;
+    for (const OutputDevice& d : devices)
+      if (in_system(d) && (!first || (d.system_default && !first->system_default)))
+        first = &d;
+    if (first)
+      return {first, {}};
+    return Refuse("--device " + text + ": " + system + " has no output device now" + kSeeList);
+  }
+
+  unsigned index = 0;
+  const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
+  if (ec == std::errc() && end == wanted.data() + wanted.size()) {
+    if (index < devices.size() && in_system(devices[index]))
+      return {&devices[index], {}};
+    return Refuse("--device " + text + " names no output device" + kSeeList);
+  }
+
+  // A whole name, else a part of one; either must pick out one device.
+  std::vector<const OutputDevice*> matches;
+  for (const OutputDevice& d : devices)
+    if (in_system(d) && d.name == wanted)
+      matches.push_back(&d);
+  if (matches.empty())
+    for (const OutputDevice& d : devices)
+      if (in_system(d) && Lower(d.name).find(Lower(wanted)) != std::string::npos)
+        matches.push_back(&d);
+  if (matches.size() == 1)
+    return {matches.front(), {}};
+  if (matches.size() > 1) {
+    std::string names;
+    for (const OutputDevice* d : matches) {
+      if (!names.empty())
+        names += ", ";
+      names += '"';
+      names += named(*d);
+      names += '"';
+    }
+    return Refuse("--device " + text + " names " + std::to_string(matches.size()) + " output devices (" + names +
+                  "); give more of the name, or its system (" + Known() + ") and a colon");
+  }
+  if (system.empty()) {
+    // "xyz:..." that names nothing: most likely a system misspelt.
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos && colon > 0 &&
+        std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [](unsigned char c) { return std::isalpha(c); }))
+      return Refuse("--device " + text + ": no sound system is called \"" + text.substr(0, colon) +
+                    "\"; quorvox knows " + Known());
+  }
+  return Refuse("--device " + text + " names no output device" + kSeeList);
+}

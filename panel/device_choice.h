@@ -1,0 +1,19 @@
+// What --device names: exactly one output device among those listed, or a
+// one-line reason why not. Read once at start; the window then opens that
+// device and no other.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/sound_systems.h"
+
+struct DeviceChoice {
+  const OutputDevice* device = nullptr;  // into the list given
+  std::string error;                     // set when device is null
+};
+
+// `text` is an index as --list-devices numbers the lines, a name, or a part
+// of one (any case), optionally after a system and a colon ("jack:system",
+// "alsa:default", "pulse:2"). Empty means the desktop's default.
+DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text);

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# A private sound server for tests and benchmarks, started and stopped by PID.
+#
+#   sound-server.sh SYSTEM DIR [RATE]   start one in DIR (made 0700), return once it answers
+#   sound-server.sh stop DIR            stop what DIR holds, last started first
+#
+# SYSTEM: pulse (PulseAudio with a null sink "testsink"), pipewire (PipeWire,
+# its PulseAudio server and a session manager on a D-Bus session of their
+# own, with the same null sink), jack (jackd2's dummy driver, RATE Hz,
+# 44100 unless given). On success DIR/env holds the client environment
+# (NAME=value lines), DIR/pids the processes in the order started and
+# DIR/server the one clients talk to; the servers' output goes to DIR/*.log. On failure: a reason on
+# stderr, everything started stopped again, exit status 1.
+set -uo pipefail
+
+stop_dir() {
+  local dir=$1 pid i
+  [ -f "$dir/pids" ] || return 0
+  for pid in $(tac "$dir/pids"); do
+    kill -TERM "$pid" 2>/dev/null || continue
+    for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  rm -f "$dir/pids"
+  # What a JACK server's clients leave in /dev/shm when it goes first.
+  local name
+  name=$(sed -n 's/^JACK_DEFAULT_SERVER=//p' "$dir/env" 2>/dev/null)
+  [ -z "$name" ] || rm -f /dev/shm/jack_sem.*_"${name}"_* /dev/shm/jack_"${name}"_*
+}
+
+fail() {
+  echo "$1" >&2
+  stop_dir "$dir"
+  exit 1
+}
+
+need() {
+  local tool
+  for tool in "${@:2}"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (package $1)"
+  done
+}
+
+# until TRIES COMMAND...: true once COMMAND succeeds, polling every 50 ms.
+until_ok() {
+  local tries=$1 i
+  shift
+  for i in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+if [ "$1" = stop ]; then
+  stop_dir "$2"
+  exit 0
+fi
+
+system=$1
+dir=$2
+rate=${3:-44100}
+mkdir -p "$dir"
+chmod 700 "$dir"
+: >"$dir/pids"
+: >"$dir/env"
+
+case $system in
+pulse)
+  need pulseaudio-utils pactl
+  need pulseaudio pulseaudio
+  # norewinds=1: otherwise the monitor misses the start of each stream.
+  # exit-idle-time=-1: otherwise the server quits after 20 s without a client.
+  XDG_RUNTIME_DIR=$dir HOME=$dir pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --log-target=stderr \
+    --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=testsink rate=$rate channels=2 format=s16le norewinds=1" \
+    >"$dir/pulse.log" 2>&1 &
+  echo $! >>"$dir/pids"
+  echo "PULSE_SERVER=unix:$dir/native" >"$dir/env"
+  PULSE_SERVER=unix:$dir/native until_ok 100 pactl info ||
+    fail "the PulseAudio server did not answer within 5 s: $(tail -c 400 "$dir/pulse.log" | tr '\n' ' ')"
+  ;;
+pipewire)
+  need pipewire pipewire
+  need pipewire-pulse pipewire-pulse
+  need wireplumber wireplumber
+  need pulseaudio-utils pactl
+  need dbus dbus-daemon
+  # The graph runs at our rate, so nothing is resampled on its way to the sink.
+  mkdir -p "$dir/config/pipewire/pipewire.conf.d"
+  printf 'context.properties = {\n  default.clock.rate = %s\n  default.clock.allowed-rates = [ %s ]\n}\n' \
+    "$rate" "$rate" >"$dir/config/pipewire/pipewire.conf.d/rate.conf"
+  export XDG_RUNTIME_DIR=$dir HOME=$dir XDG_CONFIG_HOME=$dir/config DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
+  unset PULSE_SERVER PIPEWIRE_REMOTE
+  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$dir/dbus.log" 2>&1 &
+  dbus=$!
+  until_ok 100 test -S "$dir/bus" || fail "the private D-Bus session did not start"
+  pipewire >"$dir/pipewire.log" 2>&1 &
+  pw=$!
+  until_ok 100 test -S "$dir/pipewire-0" || { echo "$dbus $pw" | tr ' ' '\n' >"$dir/pids"; fail "pipewire did not start: $(tail -c 400 "$dir/pipewire.log")"; }
+  wireplumber >"$dir/wireplumber.log" 2>&1 &
+  wp=$!
+  pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
+  pp=$!
+  printf '%s\n' "$dbus" "$pw" "$wp" "$pp" >"$dir/pids"
+  export PULSE_SERVER=unix:$dir/pulse/native
+  echo "PULSE_SERVER=$PULSE_SERVER" >"$dir/env"
+  until_ok 100 pactl info || fail "pipewire-pulse did not answer within 5 s: $(tail -c 400 "$dir/pipewire-pulse.log")"
+  pactl load-module module-null-sink sink_name=testsink rate="$rate" channels=2 format=s16le >/dev/null ||
+    fail "pipewire-pulse refused the null sink"
+  until_ok 100 sh -c 'pactl list short sinks | grep -q testsink' || fail "the null sink did not appear"
+  pactl set-default-sink testsink || fail "pipewire-pulse did not take the null sink as its default"
+  ;;
+jack)
+  need jackd2 jackd jack_lsp
+  name=quorvox-$(printf %s "$dir" | md5sum | cut -c1-10)
+  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$name" -d dummy -r "$rate" >"$dir/jack.log" 2>&1 &
+  echo $! >>"$dir/pids"
+  echo "JACK_DEFAULT_SERVER=$name" >"$dir/env"
+  JACK_DEFAULT_SERVER=$name until_ok 100 jack_lsp system:playback_1 ||
+    fail "jackd did not answer within 5 s: $(tail -c 400 "$dir/jack.log" | tr '\n' ' ')"
+  ;;
+*)
+  echo "sound-server.sh: no such system: $system (pulse, pipewire or jack)" >&2
+  exit 2
+  ;;
+esac
+tail -n 1 "$dir/pids" >"$dir/server"

@@ -1,0 +1,353 @@
+// The sound systems under test, each as the harness (scripts/run-tests.sh)
+// runs it: PulseAudio and PipeWire with a null sink recorded through its
+// monitor, JACK with a recorder client the window plays into. Bare ALSA has
+// no server: each test gets an ALSA configuration of its own whose default
+// device is the "file" plugin over a card in user space (tests/alsa_card),
+// and reads the file. A test points this process at one system alone for its
+// scope, records what reaches the system's sink, and can start a server of
+// its own to kill.
+//
+// Suites are named after their system (Pulse*, PipeWire*, Jack*, Alsa*):
+// ctest runs each system's suites one at a time.
+#pragma once
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/sound_systems.h"
+#include "tests/app/test_waveout_pulse.h"
+
+namespace wavetest {
+
+enum class System { kPulse, kPipeWire, kJack, kAlsa };
+
+inline const char* NameOf(System s)
+{
+  switch (s) {
+  case System::kPulse: return "PulseAudio";
+  case System::kPipeWire: return "PipeWire";
+  case System::kJack: return "JACK";
+  case System::kAlsa: return "ALSA";
+  }
+  return "";
+}
+
+inline const char* ScriptName(System s)
+{
+  switch (s) {
+  case System::kPulse: return "pulse";
+  case System::kPipeWire: return "pipewire";
+  case System::kJack: return "jack";
+  case System::kAlsa: return "alsa";
+  }
+  return "";
+}
+
+// The client environment a server directory's env file holds.
+inline std::vector<std::pair<QByteArray, QByteArray>> ServerEnv(const QString& dir)
+{
+  std::vector<std::pair<QByteArray, QByteArray>> vars;
+  QFile f(dir + QStringLiteral("/env"));
+  if (f.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (const int eq = line.indexOf('='); eq > 0)
+        vars.emplace_back(line.left(eq), line.mid(eq + 1));
+  return vars;
+}
+
+// This process, for a scope, sees one system only: the server in `dir` (or,
+// for PulseAudio, the one PULSE_SERVER names), no other server, and an
+// ALSA with no device of its own, unless `dir` holds an ALSA configuration.
+class OnlySystem {
+public:
+  OnlySystem(System system, const QString& dir)
+  {
+    const QByteArray nowhere_pulse = "unix:" + QFile::encodeName(alsa_.filePath(QStringLiteral("no-server")));
+    const QByteArray nowhere_jack = "quorvox-no-server";
+    QByteArray alsa_config = QFile::encodeName(alsa_.filePath(QStringLiteral("alsa.conf")));
+    QFile(alsa_.filePath(QStringLiteral("alsa.conf"))).open(QIODevice::WriteOnly);
+    if (system == System::kAlsa)
+      alsa_config = QFile::encodeName(dir + QStringLiteral("/asound.conf"));
+    std::optional<QByteArray> pulse, jack;
+    for (const auto& [name, value] : ServerEnv(dir)) {
+      if (name == "PULSE_SERVER")
+        pulse = value;
+      if (name == "JACK_DEFAULT_SERVER")
+        jack = value;
+    }
+    if (system == System::kPulse && !pulse)
+      pulse = qgetenv("PULSE_SERVER");
+    const QByteArray pulse_value = pulse.value_or(nowhere_pulse);
+    const QByteArray jack_value = jack.value_or(nowhere_jack);
+    env_.push_back(std::make_unique<ScopedEnv>("PULSE_SERVER", &pulse_value));
+    env_.push_back(std::make_unique<ScopedEnv>("JACK_DEFAULT_SERVER", &jack_value));
+    env_.push_back(std::make_unique<ScopedEnv>("ALSA_CONFIG_PATH", &alsa_config));
+  }
+
+private:
+  QTemporaryDir alsa_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// The harness's server of a system: its directory, or why there is none.
+inline testing::AssertionResult HarnessServer(System system, QString& dir)
+{
+  if (system == System::kPulse) {
+    dir.clear();
+    return TestServer();
+  }
+  if (system == System::kAlsa)
+    return testing::AssertionFailure() << "bare ALSA has no server: use AlsaCard";
+  const char* var = system == System::kPipeWire ? "QUORVOX_TEST_PIPEWIRE" : "QUORVOX_TEST_JACK";
+  const QString state = qEnvironmentVariable(var);
+  if (state.isEmpty())
+    return testing::AssertionFailure() << "no test " << NameOf(system) << " server: " << var
+                                       << " is not set. Run the suite through ./test or scripts/run-tests.sh, which "
+                                          "start one.";
+  if (!QDir(state).exists())
+    return testing::AssertionFailure() << "no test " << NameOf(system) << " server: " << state.toStdString();
+  dir = state;
+  return testing::AssertionSuccess();
+}
+
+// An ALSA configuration of a test's own: "default" is the file plugin over
+// the user-space test card at `rate`, and its control opens as a card's.
+class AlsaCard {
+public:
+  explicit AlsaCard(int rate = 44100) { Write(rate); }
+  bool Ready() const { return dir_.isValid(); }
+  QString Dir() const { return dir_.path(); }
+  QString Played() const { return dir_.filePath(QStringLiteral("played.raw")); }
+
+  // The card and its configuration gone, as on a machine without either.
+  // ALSA reads its configuration again when the file's time changes, and
+  // tells the time in whole seconds.
+  void Remove()
+  {
+    QFile f(dir_.filePath(QStringLiteral("asound.conf")));
+    f.open(QIODevice::ReadWrite | QIODevice::Truncate);
+    f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+  }
+
+private:
+  void Write(int rate)
+  {
+    QFile f(dir_.filePath(QStringLiteral("asound.conf")));
+    if (!f.open(QIODevice::WriteOnly))
+      return;
+    const QByteArray card = QUORVOX_TEST_CARD;
+    f.write("pcm_type.quorvox_test_card { lib \"" + card + "\" }\n"
+            "ctl_type.quorvox_test_card { lib \"" + card + "\" }\n"
+            "pcm.!default {\n  type file\n  slave.pcm { type quorvox_test_card rate " + QByteArray::number(rate) +
+            " }\n  file \"" + QFile::encodeName(Played()) + "\"\n  format raw\n}\n"
+            "ctl.!default { type quorvox_test_card }\n");
+  }
+
+  QTemporaryDir dir_;
+};
+
+// The test sink of a system for one test: the harness's server, or for bare
+// ALSA a card of the test's own (kept in `card`). `dir` gets its directory.
+inline testing::AssertionResult TestSink(System system, std::optional<AlsaCard>& card, QString& dir)
+{
+  if (system != System::kAlsa)
+    return HarnessServer(system, dir);
+  card.emplace();
+  if (!card->Ready())
+    return testing::AssertionFailure() << "no temporary directory";
+  dir = card->Dir();
+  return testing::AssertionSuccess();
+}
+
+// A JACK client with two inputs that keeps every frame it is given as
+// 16-bit samples (RtAudio hands JACK sample / 32768, so this is exact).
+class JackRecorder {
+public:
+  static constexpr const char* kName = "quorvox-recorder";
+
+  ~JackRecorder() { Close(); }
+
+  testing::AssertionResult Start()
+  {
+    samples_.assign(std::size_t{60} * 44100 * 2, 0);
+    client_ = jack_client_open(kName, JackNoStartServer, nullptr);
+    if (!client_)
+      return testing::AssertionFailure() << "the JACK recorder found no server";
+    in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client_, &JackRecorder::Process, this);
+    if (!in_[0] || !in_[1] || jack_activate(client_) != 0)
+      return testing::AssertionFailure() << "the JACK recorder could not start";
+    return testing::AssertionSuccess();
+  }
+
+  std::vector<std::int16_t> Stop()
+  {
+    Close();
+    const std::size_t n = frames_.load();
+    return std::vector<std::int16_t>(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  }
+
+private:
+  void Close()
+  {
+    if (client_) {
+      jack_deactivate(client_);
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+
+  static int Process(jack_nframes_t n, void* arg)
+  {
+    auto* self = static_cast<JackRecorder*>(arg);
+    const auto* l = static_cast<const float*>(jack_port_get_buffer(self->in_[0], n));
+    const auto* r = static_cast<const float*>(jack_port_get_buffer(self->in_[1], n));
+    std::size_t at = self->frames_.load(std::memory_order_relaxed);
+    for (jack_nframes_t i = 0; i < n && 2 * at + 1 < self->samples_.size(); ++i, ++at) {
+      self->samples_[2 * at] = static_cast<std::int16_t>(std::lrintf(l[i] * 32768.f));
+      self->samples_[2 * at + 1] = static_cast<std::int16_t>(std::lrintf(r[i] * 32768.f));
+    }
+    self->frames_.store(at, std::memory_order_release);
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  jack_port_t* in_[2] = {nullptr, nullptr};
+  std::vector<std::int16_t> samples_;
+  std::atomic<std::size_t> frames_{0};
+};
+
+// Records what reaches a system's test sink. PulseAudio and PipeWire: the
+// null sink's monitor, the window on the default output. JACK: a recorder
+// client, the window pinned to it (a client that connects itself to the
+// window's ports could do so only after they start to play).
+class SinkRecorder {
+public:
+  // `dir`: the ALSA card's, for bare ALSA.
+  explicit SinkRecorder(System system, QString dir = {}) : system_(system), dir_(std::move(dir)) {}
+
+  testing::AssertionResult Start()
+  {
+    switch (system_) {
+    case System::kJack: return jack_.Start();
+    case System::kAlsa: return testing::AssertionSuccess();  // ALSA writes the file from each open on
+    default: return monitor_.Start();
+    }
+  }
+
+  std::vector<std::int16_t> Stop()
+  {
+    if (system_ == System::kJack)
+      return jack_.Stop();
+    if (system_ != System::kAlsa)
+      return monitor_.Stop();
+    QFile f(dir_ + QStringLiteral("/played.raw"));
+    std::vector<std::int16_t> samples;
+    if (f.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = f.readAll();
+      samples.resize(static_cast<std::size_t>(bytes.size()) / 4 * 2);
+      std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    }
+    return samples;
+  }
+
+  // The output the window must play on; nothing for the default one.
+  std::optional<OutputDevice> Device() const
+  {
+    if (system_ != System::kJack)
+      return std::nullopt;
+    for (const OutputDevice& d : SystemOutputs("jack"))
+      if (d.name == JackRecorder::kName)
+        return d;
+    return std::nullopt;
+  }
+
+private:
+  System system_;
+  QString dir_;
+  MonitorRecorder monitor_;
+  JackRecorder jack_;
+};
+
+// A server of a test's own, started by scripts/sound-server.sh, for tests
+// that kill or freeze it; this process sees it alone while it lives.
+class OwnServer {
+public:
+  explicit OwnServer(System system, int rate = 44100) : system_(system), rate_(rate) {}
+  ~OwnServer()
+  {
+    only_.reset();
+    Script({QStringLiteral("stop"), Dir()});
+  }
+
+  testing::AssertionResult Start()
+  {
+    if (!dir_.isValid())
+      return testing::AssertionFailure() << "no temporary directory";
+    QString said;
+    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_)}, &said) != 0)
+      return testing::AssertionFailure() << "no " << NameOf(system_) << " server of the test's own: "
+                                         << said.toStdString();
+    only_.emplace(system_, Dir());
+    return testing::AssertionSuccess();
+  }
+
+  // The process clients talk to: gone at once, as if it crashed. A JACK
+  // server is told to quit instead: one killed outright leaves its entry in
+  // the machine's JACK registry in /dev/shm, which holds eight, and runs of
+  // the suite would fill it ("Too many servers already active").
+  void Kill() { Signal(system_ == System::kJack ? SIGTERM : SIGKILL); }
+  void Freeze() { Signal(SIGSTOP); }
+  void Thaw() { Signal(SIGCONT); }
+
+private:
+  QString Dir() const { return dir_.filePath(QStringLiteral("server")); }
+
+  static int Script(const QStringList& args, QString* said = nullptr)
+  {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(QUORVOX_SOURCE_DIR "/scripts/sound-server.sh"), args);
+    if (!p.waitForFinished(15000)) {
+      p.kill();
+      p.waitForFinished();
+      return -1;
+    }
+    if (said)
+      *said = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+
+  void Signal(int sig)
+  {
+    QFile f(Dir() + QStringLiteral("/server"));
+    if (!f.open(QIODevice::ReadOnly))
+      return;
+    const pid_t pid = f.readAll().trimmed().toInt();
+    if (pid > 0) {
+      ::kill(pid, sig);
+      if (sig == SIGKILL || sig == SIGTERM)
+        for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i)
+          QThread::msleep(10);  // reaped by init once its script is gone
+    }
+  }
+
+  System system_;
+  int rate_;
+  QTemporaryDir dir_;
+  std::optional<OnlySystem> only_;
+};
+
+}  // namespace wavetest

@@ -1,0 +1,306 @@
+// The window on the real device, through each sound system: what reaches
+// the system's test sink equals, sample for sample, what the simulated
+// device records for the same settings; stops are bounded, a dying server
+// ends the run cleanly, a server gone before Start and no sound system at
+// all are told in words, and a JACK server at another rate is refused as a
+// format the card does not support.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "platform/waveout_rtaudio.h"
+#include "tests/app/playback_support.h"
+#include "tests/app/test_sound_systems.h"
+
+namespace {
+
+using wavetest::OnlySystem;
+using wavetest::OwnServer;
+using wavetest::SinkRecorder;
+using wavetest::System;
+
+// The window's settings for one comparison.
+struct Settings {
+  int range = kSpeech;
+  int speed = kSlow;
+  bool markers = false;
+  std::uint64_t seed = 0;
+};
+
+void Apply(TfQuorvox& f, TfQuorvoxProbe g, const Settings& s)
+{
+  f.gbFrequencyRange->SetItemIndex(s.range);
+  f.grpSweepSpeed->SetItemIndex(s.speed);
+  f.chkOctaveMarker->setChecked(s.markers);
+  g.random_source().Seed(s.seed);
+}
+
+// The window on the real back-end, with recording dialogs.
+struct WindowOnDevice {
+  GlobalMemory memory;
+  RecordingDialogs dialogs;
+  RtAudioWaveOut device;
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+};
+
+// What the simulated device records: a whole run (a loop's one pass).
+std::vector<std::int16_t> Simulated(const Settings& s)
+{
+  WindowFixture w;
+  TfQuorvox& f = OpenSettled(w);
+  Apply(f, w.Probe(), s);
+  f.btnStartClick(&f);
+  EXPECT_TRUE(RunUntil([&] { return w.device.PlayedFrames() >= 180u * kChunkFrames || w.device.Queued() == 1; }));
+  f.btnStartClick(&f);
+  return w.device.Played();
+}
+
+// A real window on the test sink of `system`, plays `seconds` of wall time,
+// stops, and returns what reached the sink.
+std::vector<std::int16_t> Recorded(System system, const QString& dir, const Settings& s, double seconds,
+                                   qint64* stopMs = nullptr)
+{
+  SinkRecorder recorder(system, dir);
+  EXPECT_TRUE(recorder.Start());
+  WindowOnDevice real;
+  if (const auto sink = recorder.Device())
+    real.device.ChooseDevice(*sink);
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
+  f.TimerTimer(&f);
+  Apply(f, TfQuorvoxProbe(f), s);
+  f.btnStartClick(&f);
+  EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(QLatin1Char(' ')).toStdString();
+  QElapsedTimer t;
+  t.start();
+  RunUntil([] { return false; }, static_cast<int>(seconds * 1000));
+  t.restart();
+  f.btnStartClick(&f);
+  if (stopMs)
+    *stopMs = t.elapsed();
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  RunUntil([] { return false; }, 200);  // the sink's last frames reach the recorder
+  return recorder.Stop();
+}
+
+std::size_t FirstSound(const std::vector<std::int16_t>& s)
+{
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == 0)
+    ++i;
+  return i / 2;
+}
+
+// Whether the recording, from its first sound to its last, is what the
+// simulated device recorded from its first sound on; `frames` gets how many
+// frames that is.
+testing::AssertionResult SoundsAs(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& expected,
+                                  std::size_t& frames)
+{
+  const std::size_t e = FirstSound(expected);
+  return wavetest::PlaysExactly(recorded, FirstSound(recorded), std::span<const std::int16_t>(expected).subspan(2 * e),
+                                frames);
+}
+
+void SlowSweepWithMarkersSoundsAsSimulated(System system)
+{
+  std::optional<wavetest::AlsaCard> card;
+  QString dir;
+  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
+  const OnlySystem only(system, dir);
+  const Settings s{kWide, kSlow, true, 0};
+  const auto expected = Simulated(s);
+  ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
+  qint64 stopMs = 0;
+  const auto recorded = Recorded(system, dir, s, 4.0, &stopMs);
+  // Three seconds or more: twelve chunks, a marker gap among them.
+  std::size_t frames = 0;
+  EXPECT_TRUE(SoundsAs(recorded, expected, frames));
+  EXPECT_GE(frames, 3u * 44100);
+  EXPECT_LT(stopMs, 2500);
+}
+
+void WhiteNoiseWithAFixedSeedSoundsAsSimulated(System system)
+{
+  std::optional<wavetest::AlsaCard> card;
+  QString dir;
+  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
+  const OnlySystem only(system, dir);
+  const Settings s{kSpeech, kWhite, false, 20261215};
+  const auto pass = Simulated(s);
+  ASSERT_EQ(pass.size(), 57330u * 2);
+  std::vector<std::int16_t> loop;
+  for (int i = 0; i < 4; ++i)
+    loop.insert(loop.end(), pass.begin(), pass.end());
+  const auto recorded = Recorded(system, dir, s, 3.5);
+  std::size_t frames = 0;
+  EXPECT_TRUE(SoundsAs(recorded, loop, frames));
+  EXPECT_GE(frames, 2u * 57330);  // at least two passes of the loop
+}
+
+void KilledServerEndsTheRunCleanly(System system)
+{
+  OwnServer server(system);
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  RunUntil([] { return false; }, 300);
+  server.Kill();
+  ASSERT_TRUE(RunUntil([&] { return !dialogs.messages.isEmpty(); }, 10000));
+  EXPECT_TRUE(dialogs.messages.front().startsWith(QLatin1String("The sound device stopped working")));
+  TfQuorvoxProbe g(f);
+  EXPECT_FALSE(g.sweep_running());
+  EXPECT_EQ(g.hWave_out(), 0);
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  EXPECT_TRUE(f.edtF1->isEnabled());
+}
+
+// The window played once, then its server went away: Start says there is
+// no device, as it does on a machine without any sound system.
+void StartWithTheServerGoneSaysNoDriver(System system)
+{
+  OwnServer server(system);
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&Start"); }, 5000));
+  server.Kill();
+  f.btnStartClick(&f);
+  EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+}
+
+TEST(PulseWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kPulse); }
+TEST(PulseWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kPulse); }
+TEST(PulseWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kPulse); }
+TEST(PulseWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kPulse); }
+
+TEST(PipeWireWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kPipeWire); }
+TEST(PipeWireWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kPipeWire); }
+TEST(PipeWireWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kPipeWire); }
+TEST(PipeWireWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kPipeWire); }
+
+TEST(JackWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kJack); }
+TEST(JackWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kJack); }
+TEST(JackWindow, KilledServerEndsTheRunCleanly) { KilledServerEndsTheRunCleanly(System::kJack); }
+TEST(JackWindow, StartWithTheServerGoneSaysNoDriver) { StartWithTheServerGoneSaysNoDriver(System::kJack); }
+
+TEST(AlsaWindow, SlowSweepWithMarkersSoundsAsSimulated) { SlowSweepWithMarkersSoundsAsSimulated(System::kAlsa); }
+TEST(AlsaWindow, WhiteNoiseWithAFixedSeedSoundsAsSimulated) { WhiteNoiseWithAFixedSeedSoundsAsSimulated(System::kAlsa); }
+
+// Bare ALSA has no server to kill; its card can go (a USB card pulled, a
+// configuration removed): Start then says there is no device.
+TEST(AlsaWindow, StartWithTheCardGoneSaysNoDriver)
+{
+  wavetest::AlsaCard card;
+  ASSERT_TRUE(card.Ready());
+  const OnlySystem only(System::kAlsa, card.Dir());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&Start"); }, 5000));
+  card.Remove();
+  f.btnStartClick(&f);
+  EXPECT_EQ(real.dialogs.warnings,
+            QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+}
+
+// ALSA would take the card's nearest rate and play 44.1 kHz audio fast.
+TEST(AlsaWindow, CardAt48000HzIsAFormatTheCardDoesNotSupport)
+{
+  wavetest::AlsaCard card(48000);
+  ASSERT_TRUE(card.Ready());
+  const OnlySystem only(System::kAlsa, card.Dir());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.btnStartClick(&f);
+  ASSERT_EQ(real.dialogs.warnings.size(), 1);
+  EXPECT_TRUE(real.dialogs.warnings.front().startsWith(
+      QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ")))
+      << real.dialogs.warnings.front().toStdString();
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+}
+
+// A JACK server runs at one rate for every client: at 48000 Hz the window
+// must refuse, as a card that cannot play 44.1 kHz, not play too fast.
+TEST(JackWindow, ServerAt48000HzIsAFormatTheCardDoesNotSupport)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.btnStartClick(&f);
+  ASSERT_EQ(real.dialogs.warnings.size(), 1);
+  EXPECT_TRUE(real.dialogs.warnings.front().startsWith(
+      QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ")))
+      << real.dialogs.warnings.front().toStdString();
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+}
+
+// A server frozen while it plays (SIGSTOP) holds RtAudio's stream lock for
+// as long as it stays frozen: Stop still returns at its bound with the window
+// idle, and the stream closes once the server thaws.
+TEST(PulseWindow, FrozenServerHoldsNeitherStopNorTheWindow)
+{
+  OwnServer server(System::kPulse);
+  ASSERT_TRUE(server.Start());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  f.TimerTimer(&f);
+  f.grpSweepSpeed->SetItemIndex(kNoSweep);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(RunUntil([&] { return f.btnStart->text() == QStringLiteral("&STOP"); }, 5000));
+  RunUntil([] { return false; }, 500);
+
+  server.Freeze();
+  RunUntil([] { return false; }, 300);  // the server's buffer runs out; the writer blocks
+  QElapsedTimer t;
+  t.start();
+  f.btnStartClick(&f);
+  EXPECT_LT(t.elapsed(), 2500);
+  TfQuorvoxProbe g(f);
+  EXPECT_FALSE(g.sweep_running());
+  EXPECT_EQ(g.hWave_out(), 0);
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  EXPECT_TRUE(f.edtF1->isEnabled());
+
+  server.Thaw();
+  EXPECT_TRUE(RunUntil([&] { return real.device.StillClosing() == 0; }, 5000));
+}
+
+TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)
+{
+  const wavetest::NoSoundSystem none;
+  ASSERT_TRUE(none.Ready());
+  WindowOnDevice real;
+  TfQuorvox& f = real.f;
+  RecordingDialogs& dialogs = real.dialogs;
+  f.btnStartClick(&f);
+  EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
+  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+}
+
+}  // namespace
