@@ -14,18 +14,31 @@
 set -uo pipefail
 
 stop_dir() {
-  local dir=$1 pid i
+  local dir=$1 pid i unclean=
   [ -f "$dir/pids" ] || return 0
   for pid in $(tac "$dir/pids"); do
-    kill -TERM "$pid" 2>/dev/null || continue
+    # Gone before its stop (a test killed it), or killed here: not stopped in order.
+    kill -TERM "$pid" 2>/dev/null || { unclean=1; continue; }
     for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -KILL "$pid" 2>/dev/null || true
+    kill -KILL "$pid" 2>/dev/null && unclean=1
   done
   rm -f "$dir/pids"
-  # What a JACK server's clients leave in /dev/shm when it goes first.
   local name
   name=$(sed -n 's/^JACK_DEFAULT_SERVER=//p' "$dir/env" 2>/dev/null)
-  [ -z "$name" ] || rm -f /dev/shm/jack_sem.*_"${name}"_* /dev/shm/jack_"${name}"_*
+  [ -n "$name" ] || return 0
+  if [ -n "$unclean" ]; then
+    # A JACK server that did not stop in order keeps its slot in the registry
+    # in /dev/shm, which holds eight servers: a new one of the same name takes
+    # the slot back and, stopped in order, frees it.
+    local again
+    JACK_NO_AUDIO_RESERVATION=1 jackd -n "$name" -d dummy >/dev/null 2>&1 &
+    again=$!
+    JACK_DEFAULT_SERVER=$name until_ok 100 jack_lsp
+    kill -TERM "$again" 2>/dev/null
+    wait "$again" 2>/dev/null
+  fi
+  # What a JACK server's clients leave in /dev/shm when it goes first.
+  rm -f /dev/shm/jack_sem.*_"${name}"_* /dev/shm/jack_"${name}"_*
 }
 
 fail() {
