@@ -16,9 +16,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "tests/app/test_render_support.h"
@@ -63,6 +65,38 @@ bool HoldsFileIn(qint64 pid, const QString& dir)
   return false;
 }
 
+// Another user runs a copy of the program that any user can reach: the
+// build tree may sit where only its owner can enter (a home directory, a
+// private temporary one).
+QString ProgramForAnyUser()
+{
+  static QTemporaryDir dir;  // lives as long as the test program
+  static const QString path = [] {
+    const QString copy = dir.path() + QStringLiteral("/quorvox");
+    QFile::copy(QStringLiteral(QUORVOX_PROGRAM), copy);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(copy).constData(), 0755);
+    return copy;
+  }();
+  return path;
+}
+
+// Whether that user can run the copy here at all: a root directory only
+// root may enter (as in a chroot made in a private directory) keeps every
+// other user out, and the cases that need one cannot run.
+bool OtherUserCanRun()
+{
+  const QByteArray path = QFile::encodeName(ProgramForAnyUser());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      ::_exit(2);
+    ::_exit(::access(path.constData(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 struct Outcome {
   bool crashed = false;  // ended by a signal
   int code = -1;
@@ -105,7 +139,8 @@ Outcome Launch(const QString& dir, const QStringList& args, Child child, int sig
       break;
     }
   });
-  p.start(QStringLiteral(QUORVOX_PROGRAM), args);
+  const bool as_other = child == Child::other_user && ::getuid() == 0;
+  p.start(as_other ? ProgramForAnyUser() : QStringLiteral(QUORVOX_PROGRAM), args);
   Outcome o;
   if (!p.waitForStarted()) {
     ADD_FAILURE() << "did not start";
@@ -315,10 +350,15 @@ TEST(RenderProgram, SurroundingsNeverCorruptLoseOrLeaveAFile)
          only(dir, "");
        }},
   };
+  const bool other_user_runs = !root || OtherUserCanRun();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!root && std::string(c.name).find("another's") != std::string::npos)
       continue;  // needs a second user
+    if (c.child == Child::other_user && !other_user_runs) {
+      std::printf("skipped \"%s\": user %d cannot reach any program here\n", c.name, int(kNobody));
+      continue;
+    }
     QTemporaryDir dir;
     c.before(dir.path());
     const Outcome o = Launch(dir.path(), c.args, c.child, c.signal);
