@@ -243,13 +243,13 @@ def main():
         tone = renderer.tone("Quorvox", 997, 0)
         _played, amplitude, residual = fit_sine(tone, 997)
         quality_plots.spectrum(tone, renderer.tone("ideal 16-bit", 997, 0), 997, amplitude, spur_powers(residual),
-                               os.path.join(args.docs, "spectrum-997hz.png"))
+                               os.path.join(args.docs, "tone-997hz.png"))
         sweep = renderer.quorvox_render("slow.wav", "--speed", "slow", "--markers", "--range", "wide")
         quality_plots.spectrogram(read_left(sweep), os.path.join(args.docs, "slow-sweep.png"))
         stepped = renderer.quorvox_render("stepped.wav", "--speed", "fast-stepped", "--range", "wide",
                                           "--seconds", "1.3")
         quality_plots.waveform(read_left(stepped), os.path.join(args.docs, "fast-stepped.png"))
-        print(f"\nPictures: {args.docs}/spectrum-997hz.png, slow-sweep.png, fast-stepped.png", file=sys.stderr)
+        print(f"\nPictures: {args.docs}/tone-997hz.png, slow-sweep.png, fast-stepped.png", file=sys.stderr)
 
 
 if __name__ == "__main__":
