@@ -23,7 +23,7 @@
 #include "panel/render.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
-#include "platform/sound_chatter.h"
+#include "platform/sound_module.h"
 #include "platform/sound_systems.h"
 #include "platform/waveout_rtaudio.h"
 
@@ -157,8 +157,7 @@ int main(int argc, char* argv[])
 {
   OpenStandardDescriptors();
   const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (!command.verbose)
-    QuietSoundLibraries();
+  KeepSoundLibrariesQuiet(!command.verbose);
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;
   case Action::help: std::fputs(HelpText().c_str(), stdout); return kExitDone;

@@ -42,6 +42,7 @@
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
 #include "platform/radiogroup.h"
+#include "platform/sound_module.h"
 #include "platform/waveout_rtaudio.h"
 #include "platform/waveout_sim.h"
 
@@ -439,6 +440,7 @@ int main(int argc, char** argv)
 {
   if (argc > 1 && std::string(argv[1]).rfind("--record=", 0) == 0)
     return sinkrec::RecordMain(std::string(argv[1]).substr(9));
+  UseSoundModuleAt(QUORVOX_SOUND_MODULE);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

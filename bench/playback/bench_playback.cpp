@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
 #include "platform/radiogroup.h"
+#include "platform/sound_module.h"
 #include "platform/waveout_rtaudio.h"
 
 namespace {
@@ -109,6 +110,7 @@ BENCHMARK(BM_SlowSweepCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+  UseSoundModuleAt(QUORVOX_SOUND_MODULE);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sound_module.h"
+
 int main(int argc, char** argv)
 {
+  UseSoundModuleAt(QUORVOX_SOUND_MODULE);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

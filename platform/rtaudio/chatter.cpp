@@ -1,4 +1,4 @@
-#include "platform/sound_chatter.h"
+#include "platform/rtaudio/backend.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -13,6 +13,8 @@ void QuietJack(const char*) {}
 
 }  // namespace
 
+namespace rtaudio_backend {
+
 void QuietSoundLibraries()
 {
   snd_lib_error_set_handler(&QuietAlsa);
@@ -20,3 +22,5 @@ void QuietSoundLibraries()
   jack_set_info_function(&QuietJack);
   std::cerr.rdbuf(nullptr);
 }
+
+}  // namespace rtaudio_backend

@@ -1,0 +1,19 @@
+// The sound module's one exported symbol: its entry table.
+#include "platform/rtaudio/backend.h"
+
+namespace {
+
+const SoundModule kModule{
+    kSoundModuleVersion,
+    &rtaudio_backend::QuietSoundLibraries,
+    &rtaudio_backend::PulseServerAnswers,
+    &rtaudio_backend::SystemOutputs,
+    &rtaudio_backend::MakeStream,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const SoundModule* quorvox_sound_module()
+{
+  return &kModule;
+}

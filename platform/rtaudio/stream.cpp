@@ -1,0 +1,358 @@
+#include "platform/rtaudio/backend.h"
+
+#include <rtaudio/RtAudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace rtaudio_backend {
+
+namespace {
+
+// RtAudio's error callback carries no user pointer, so each thread says
+// where its errors go: the device thread for the duration of one RtAudio
+// call, the audio thread from inside the stream callback.
+struct CallErrors {
+  bool fatal = false;
+  RtAudioError::Type type = RtAudioError::UNSPECIFIED;
+  std::string text;
+};
+thread_local CallErrors* tl_call_errors = nullptr;
+thread_local StreamClient* tl_client = nullptr;
+
+bool IsWarning(RtAudioError::Type type)
+{
+  return type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING;
+}
+
+// Collects the errors of the RtAudio calls made in its lifetime.
+class CollectErrors {
+public:
+  CollectErrors() : outer_(tl_call_errors) { tl_call_errors = &errors_; }
+  ~CollectErrors() { tl_call_errors = outer_; }
+  CollectErrors(const CollectErrors&) = delete;
+  CollectErrors& operator=(const CollectErrors&) = delete;
+  const CallErrors& errors() const { return errors_; }
+
+private:
+  CallErrors errors_;
+  CallErrors* outer_;
+};
+
+// A refused open, in the codes the window explains to the user.
+MMRESULT OpenFailure(RtAudioError::Type type, const std::string& text)
+{
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const auto says = [&](const char* words) { return lower.find(words) != std::string::npos; };
+  if (type == RtAudioError::NO_DEVICES_FOUND)
+    return MMSYSERR_NODRIVER;
+  if (type == RtAudioError::INVALID_DEVICE || says("device parameter value is invalid"))
+    return MMSYSERR_BADDEVICEID;
+  if (type == RtAudioError::MEMORY_ERROR)
+    return MMSYSERR_NOMEM;
+  if (says("busy"))
+    return MMSYSERR_ALLOCATED;
+  if (says("sample rate") || says("format") || says("channels"))
+    return WAVERR_BADFORMAT;
+  return MMSYSERR_ERROR;
+}
+
+void OnRtAudioError(RtAudioError::Type type, const std::string& text)
+{
+  if (CallErrors* e = tl_call_errors) {
+    if (!IsWarning(type) && !e->fatal) {
+      e->fatal = true;
+      e->type = type;
+      e->text = text;
+    }
+    return;
+  }
+  if (StreamClient* c = tl_client) {
+    if (IsWarning(type))
+      c->HandOverFailed();
+    else
+      c->StreamFailed(MMSYSERR_ERROR);
+  }
+}
+
+std::int64_t SteadyNs()
+{
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A JACK stream whose process callback has not run for this long has lost
+// its server (JACK calls it every period, some 23 ms).
+constexpr int kSilentJackMs = 1500;
+
+RtAudio::Api ApiOf(const std::string& system)
+{
+  if (system == "jack")
+    return RtAudio::UNIX_JACK;
+  if (system == "alsa")
+    return RtAudio::LINUX_ALSA;
+  return RtAudio::LINUX_PULSE;
+}
+
+// One RtAudio output stream on the target's device.
+class RtAudioStream final : public AudioStream {
+public:
+  explicit RtAudioStream(std::shared_ptr<SoundTarget> target) : target_(std::move(target)) {}
+  ~RtAudioStream() override { Close(); }
+  RtAudioStream(const RtAudioStream&) = delete;
+  RtAudioStream& operator=(const RtAudioStream&) = delete;
+
+  MMRESULT Open(StreamClient& client) override;
+  MMRESULT Start() override;
+  void Abort() override;
+  void Drain() override;
+  void Close() override;
+  bool Lost() override;
+
+private:
+  static int OnAudio(void* out, void* in, unsigned frames, double time, RtAudioStreamStatus status, void* user);
+  MMRESULT OpenOn(const OutputDevice& device);
+  bool IsOpenOn(const OutputDevice& device, bool pinned);
+
+  std::shared_ptr<SoundTarget> target_;
+  std::unique_ptr<RtAudio> rt_;
+  RtAudio::Api api_ = RtAudio::UNSPECIFIED;
+  StreamClient* client_ = nullptr;
+  // Whether the stream's output reaches its device. A JACK client is
+  // connected to the device only after it is activated: what it plays in
+  // between is lost, so the queue waits until the connections stand.
+  std::atomic<bool> wired_{false};
+  std::atomic<std::int64_t> last_callback_ns_{0};
+  bool started_ = false;
+  bool lost_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+// The desktop's default output now: the first system with an output lists
+// its devices, and no other system is asked.
+std::optional<OutputDevice> DesktopDefault()
+{
+  for (const std::string& system : SoundSystems()) {
+    std::vector<OutputDevice> outputs = SystemOutputs(system);
+    if (const OutputDevice* d = MarkDesktopDefault(outputs))
+      return *d;
+  }
+  return std::nullopt;
+}
+
+int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*time*/, RtAudioStreamStatus /*status*/,
+                           void* user)
+{
+  auto* self = static_cast<RtAudioStream*>(user);
+  tl_client = self->client_;
+  self->last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
+  if (!self->wired_.load(std::memory_order_acquire)) {
+    std::memset(out, 0, std::size_t{frames} * 4);
+    return 0;
+  }
+  return self->client_->Render(static_cast<std::int16_t*>(out), frames);
+}
+
+MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
+{
+  Close();
+  if (device.system == "pulse" && !PulseServerAnswers())
+    return MMSYSERR_NODRIVER;
+  CollectErrors call;
+  try {
+    api_ = ApiOf(device.system);
+    rt_ = std::make_unique<RtAudio>(api_);
+    rt_->showWarnings(false);
+    RtAudio::StreamParameters params;
+    params.deviceId = device.index;
+    params.nChannels = 2;
+    params.firstChannel = 0;
+    RtAudio::StreamOptions options;
+    options.numberOfBuffers = kCallbackBuffers;
+    options.streamName = "Quorvox";
+    unsigned frames = kFramesPerCallback;  // never 0: PulseAudio loops on write errors then
+    // The stream lists the system's devices once itself; nothing else here does.
+    rt_->openStream(&params, nullptr, RTAUDIO_SINT16, 44100, &frames, &OnAudio, this, &options, &OnRtAudioError);
+  } catch (const RtAudioError& e) {
+    return OpenFailure(e.getType(), e.what());
+  }
+  if (call.errors().fatal)
+    return OpenFailure(call.errors().type, call.errors().text);
+  if (!rt_->isStreamOpen())
+    return MMSYSERR_ERROR;
+  // ALSA takes the nearest rate a device has, and 48000 would play fast.
+  if (rt_->getStreamSampleRate() != 44100)
+    return WAVERR_BADFORMAT;
+  return MMSYSERR_NOERROR;
+}
+
+// Whether the open stream plays on `device`, and, unpinned, on what is
+// still its system's default, as the listing the open made says.
+bool RtAudioStream::IsOpenOn(const OutputDevice& device, bool pinned)
+{
+  CollectErrors call;
+  try {
+    const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
+    return info.outputChannels > 0 && info.name == device.name &&
+           (pinned || !device.system_default || info.isDefaultOutput);
+  } catch (const RtAudioError&) {
+    return false;
+  }
+}
+
+MMRESULT RtAudioStream::Open(StreamClient& client)
+{
+  client_ = &client;
+  std::optional<OutputDevice> device;
+  bool pinned = false;
+  {
+    const std::lock_guard<std::mutex> lock(target_->m);
+    pinned = target_->chosen.has_value();
+    device = pinned ? target_->chosen : target_->last;
+  }
+  // The default found last is tried first only where it is the desktop
+  // server's, whose listings cost the most; a server that has come since
+  // takes over from JACK or ALSA.
+  if (!pinned && device && device->system != SoundSystems().front())
+    device.reset();
+  if (!device)
+    device = DesktopDefault();
+  if (!device)
+    return MMSYSERR_NODRIVER;
+
+  MMRESULT result = OpenOn(*device);
+  if (result == WAVERR_BADFORMAT || result == MMSYSERR_ALLOCATED)
+    return result;  // the device is there and refuses
+  if (result != MMSYSERR_NOERROR || !IsOpenOn(*device, pinned)) {
+    // The devices changed since the index was taken: find the device again.
+    const std::string system = device->system;
+    Close();
+    std::vector<OutputDevice> outputs = SystemOutputs(system);
+    std::optional<OutputDevice> again;
+    if (pinned) {
+      for (const OutputDevice& d : outputs)
+        if (d.name == device->name)
+          again = d;
+    } else {
+      again = DesktopDefault();
+    }
+    if (!again) {
+      // Nothing to play on at all reads as no driver, whatever the open said.
+      if (!pinned || outputs.empty())
+        return MMSYSERR_NODRIVER;
+      return MMSYSERR_BADDEVICEID;
+    }
+    device = again;
+    result = OpenOn(*device);
+    if (result == MMSYSERR_NOERROR && !IsOpenOn(*device, pinned))
+      result = MMSYSERR_BADDEVICEID;
+    if (result != MMSYSERR_NOERROR) {
+      Close();
+      return result;
+    }
+  }
+  const std::lock_guard<std::mutex> lock(target_->m);
+  (pinned ? target_->chosen : target_->last) = *device;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT RtAudioStream::Start()
+{
+  CollectErrors call;
+  const bool wired_after_start = api_ == RtAudio::UNIX_JACK;
+  wired_.store(!wired_after_start, std::memory_order_release);
+  try {
+    rt_->startStream();
+  } catch (const RtAudioError&) {
+    return MMSYSERR_ERROR;
+  }
+  if (call.errors().fatal)
+    return MMSYSERR_ERROR;
+  started_ = true;
+  last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
+  wired_.store(true, std::memory_order_release);
+  return MMSYSERR_NOERROR;
+}
+
+void RtAudioStream::Abort()
+{
+  started_ = false;
+  if (!rt_ || lost_ || !rt_->isStreamRunning())
+    return;
+  CollectErrors call;  // a dead server cannot flush; stopped is stopped
+  try {
+    rt_->abortStream();
+  } catch (const RtAudioError&) {
+  }
+}
+
+void RtAudioStream::Drain()
+{
+  started_ = false;
+  if (!rt_ || lost_ || !rt_->isStreamRunning())
+    return;
+  CollectErrors call;
+  try {
+    rt_->stopStream();
+  } catch (const RtAudioError&) {
+  }
+}
+
+// A JACK server that shuts down tells no error callback: RtAudio closes the
+// stream from a thread of its own (which can take long on a loaded machine),
+// and the process callbacks stop. Either means the output is gone.
+bool RtAudioStream::Lost()
+{
+  if (!started_ || !rt_ || api_ != RtAudio::UNIX_JACK)
+    return false;
+  const std::int64_t silent_ns = SteadyNs() - last_callback_ns_.load(std::memory_order_relaxed);
+  lost_ = lost_ || !rt_->isStreamOpen() || silent_ns > std::int64_t{kSilentJackMs} * 1'000'000;
+  return lost_;
+}
+
+void RtAudioStream::Close()
+{
+  started_ = false;
+  if (!rt_)
+    return;
+  if (lost_) {
+    // RtAudio may be closing the stream itself: closing it here as well
+    // would free it twice. Wait for that close; if it never comes (a server
+    // frozen rather than gone), leave the stream to RtAudio for good.
+    for (int i = 0; i < kSilentJackMs / 10 && rt_->isStreamOpen(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (rt_->isStreamOpen()) {
+      [[maybe_unused]] RtAudio* left = rt_.release();
+      return;
+    }
+  }
+  Abort();
+  CollectErrors call;
+  try {
+    if (rt_->isStreamOpen())
+      rt_->closeStream();
+  } catch (const RtAudioError&) {
+  }
+  rt_.reset();
+}
+
+}  // namespace
+
+std::unique_ptr<AudioStream> MakeStream(std::shared_ptr<SoundTarget> target)
+{
+  return std::make_unique<RtAudioStream>(std::move(target));
+}
+
+}  // namespace rtaudio_backend

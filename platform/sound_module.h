@@ -1,0 +1,49 @@
+// The real sound back-end (RtAudio over PulseAudio or PipeWire, JACK and
+// ALSA) is a module of its own, loaded the first time an output is listed or
+// opened. A render, --help or --version never maps the sound libraries, and
+// a window pays for them on its device thread, not before it shows.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audiostream.h"
+#include "platform/sound_systems.h"
+
+// Which output a device's opens play on, shared with its streams.
+struct SoundTarget {
+  std::mutex m;
+  std::optional<OutputDevice> chosen;  // the user's choice, pinned
+  std::optional<OutputDevice> last;    // where the default was found last
+};
+
+// The module's entry points. The version keeps a module of another build out.
+struct SoundModule {
+  int version;
+  void (*quiet)();
+  bool (*pulse_server_answers)();
+  std::vector<OutputDevice> (*system_outputs)(const std::string& system);
+  std::unique_ptr<AudioStream> (*make_stream)(std::shared_ptr<SoundTarget> target);
+};
+constexpr int kSoundModuleVersion = 1;
+constexpr const char* kSoundModuleEntry = "quorvox_sound_module";
+extern "C" const SoundModule* quorvox_sound_module();
+
+// The module, loaded on the first call from any thread; null when it cannot
+// be, the reason said once on stderr.
+const SoundModule* LoadedSoundModule();
+
+// Where a program outside the installed layout (a test, a benchmark) finds
+// the module of its build. Call before the first use.
+void UseSoundModuleAt(const std::string& path);
+
+// Whether the sound libraries' own notes stay off the terminal once loaded
+// (see platform/rtaudio/chatter.h). Call before the first use.
+void KeepSoundLibrariesQuiet(bool quiet);
+
+// A stream on the module's back-end; without the module, one that opens
+// with MMSYSERR_NODRIVER.
+std::unique_ptr<AudioStream> MakeSoundStream(std::shared_ptr<SoundTarget> target);
