@@ -1,0 +1,80 @@
+// What the program maps as it starts: the sound back-end only where an
+// output is listed or opened, never for a render, --help or --version. And
+// a program whose sound module is missing says so and still renders.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "tests/app/test_render_support.h"
+
+using rendertest::RunIn;
+
+namespace {
+
+// The sound libraries, as the dynamic loader names the files it opens.
+const QRegularExpression kSoundLibraries(QStringLiteral("file=[^ ]*(quorvox-sound|rtaudio|libjack|libpulse|libasound)"));
+
+// The files the dynamic loader opened in one run of the program.
+QStringList OpenedLibraries(const QString& dir, const QStringList& args)
+{
+  QProcessEnvironment env = rendertest::Headless();
+  env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+  const rendertest::Run run = RunIn(dir, args, env);
+  EXPECT_NE(run.code, -1) << args.join(QLatin1Char(' ')).toStdString();
+  QStringList sound;
+  for (const QString& line : run.ErrLines())
+    if (const QRegularExpressionMatch m = kSoundLibraries.match(line); m.hasMatch())
+      sound << m.captured(1);
+  return sound;
+}
+
+TEST(ProgramLoading, OnlyListingOrPlayingMapsTheSoundLibraries)
+{
+  QTemporaryDir dir;
+  const struct {
+    QStringList args;
+    bool maps_sound;
+  } cases[] = {
+      {{"--render", "tone.wav", "--seconds", "1", "--quiet"}, false},
+      {{"--render", "sweep.wav", "--speed", "slow", "--markers", "--seconds", "2"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      {{"--render", "x.wav", "--f1", "abc", "--speed", "slow"}, false},  // refused
+      {{"--list-devices"}, true},
+  };
+  for (const auto& c : cases) {
+    const QStringList sound = OpenedLibraries(dir.path(), c.args);
+    if (c.maps_sound) {
+      EXPECT_TRUE(sound.contains(QStringLiteral("quorvox-sound"))) << c.args.join(QLatin1Char(' ')).toStdString();
+      EXPECT_TRUE(sound.contains(QStringLiteral("rtaudio")));
+    } else {
+      EXPECT_TRUE(sound.isEmpty()) << c.args.join(QLatin1Char(' ')).toStdString() << ": "
+                                   << sound.join(QLatin1Char(' ')).toStdString();
+    }
+  }
+}
+
+TEST(ProgramLoading, WithoutItsSoundModuleTheProgramSaysSoAndStillRenders)
+{
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QStringLiteral("quorvox"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVOX_PROGRAM), program));
+  const rendertest::Run listed = RunIn(dir.path(), {QStringLiteral("--list-devices")}, rendertest::Headless(), program);
+  EXPECT_EQ(listed.code, kExitFailed);
+  ASSERT_EQ(listed.ErrLines().size(), 2) << listed.err.toStdString();
+  EXPECT_TRUE(listed.ErrLines()[0].startsWith(
+      QStringLiteral("quorvox: no sound output: the sound module cannot be loaded: not found (looked for ")))
+      << listed.err.toStdString();
+  EXPECT_TRUE(listed.ErrLines()[0].contains(QStringLiteral("quorvox-sound.so")));
+
+  const rendertest::Run rendered =
+      RunIn(dir.path(), {QStringLiteral("--render"), QStringLiteral("tone.wav"), QStringLiteral("--seconds"),
+                         QStringLiteral("1")}, rendertest::Headless(), program);
+  EXPECT_EQ(rendered.code, kExitDone);
+  EXPECT_EQ(rendered.err.toStdString(), "");
+  EXPECT_EQ(rendertest::ReadWav(dir.filePath(QStringLiteral("tone.wav"))).Frames(), 44100u);
+}
+
+}  // namespace
