@@ -134,6 +134,7 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message)
 int RenderFile(const RenderSettings& settings, char* program)
 {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseOnlyTheWindowFace();
   qInstallMessageHandler(QuietQt);
   // Past a file size limit, a failed write and its reason instead of a kill;
   // a closed pipe on stderr or stdout, a failed write instead of a kill.

@@ -13,7 +13,7 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # read the window as a screen reader does.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
+  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth
   desktop-file-utils appstream groff-base dbus-daemon at-spi2-core python3-pyatspi

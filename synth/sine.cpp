@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cassert>
 #include <cmath>
 
@@ -93,17 +94,34 @@ bool ToneKernelAvailable(ToneKernel kernel)
   return false;
 }
 
+namespace {
+
+// sin(2 pi i / 32768) for the first quarter wave, computed once a process:
+// the long double sine costs some 170 ns, and every start builds two tables.
+const std::array<long double, 8192>& QuarterSine()
+{
+  static const std::array<long double, 8192> quarter = [] {
+    std::array<long double, 8192> q{};
+    for (int i = 1; i <= 8191; ++i)
+      q[i] = std::sin(((i * 2.0L) * kPi) / 32768.0L);
+    return q;
+  }();
+  return quarter;
+}
+
+}  // namespace
+
 void BuildSineTable(PSineTable table, long double amplitude)
 {
   TSineTable& t = *table;
+  const std::array<long double, 8192>& sine = QuarterSine();
   const audio_sample peak = RoundToSample(amplitude * 32767.0L);
   t[0] = 0;
   t[8192] = peak;
   t[16384] = 0;
   t[24576] = static_cast<audio_sample>(-peak);
   for (int i = 1; i <= 8191; ++i) {
-    const long double angle = ((i * 2.0L) * kPi) / 32768.0L;
-    const audio_sample v = RoundToSample((std::sin(angle) * 32767.0L) * amplitude);
+    const audio_sample v = RoundToSample((sine[i] * 32767.0L) * amplitude);
     const audio_sample neg = static_cast<audio_sample>(-v);
     t[i] = v;
     t[16384 - i] = v;
