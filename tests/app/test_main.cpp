@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/fontcheck.h"
 #include "platform/sound_module.h"
 
 int main(int argc, char** argv)
 {
   UseSoundModuleAt(QUORVOX_SOUND_MODULE);
+  // The window under a render's fonts, for the suite that proves it measures
+  // and draws its texts as with the system's.
+  if (qEnvironmentVariableIsSet("QUORVOX_TEST_RENDER_FONTS"))
+    UseOnlyTheWindowFace();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
