@@ -1,7 +1,5 @@
 #include "platform/wavfile.h"
 
-#include <sndfile.h>
-
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -12,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -19,42 +18,6 @@
 #include <vector>
 
 namespace {
-
-// libsndfile writes through these so that a failure keeps its errno, and so
-// that each chunk of samples reaches the file in one system call.
-WavFile& Of(void* user) { return *static_cast<WavFile*>(user); }
-
-sf_count_t FileLength(void* user)
-{
-  struct stat st {};
-  if (::fstat(Of(user).fd(), &st) != 0) {
-    Of(user).NoteSystemError(errno);
-    return -1;
-  }
-  return st.st_size;
-}
-
-sf_count_t Seek(sf_count_t offset, int whence, void* user)
-{
-  const off_t at = ::lseek(Of(user).fd(), offset, whence);
-  if (at < 0)
-    Of(user).NoteSystemError(errno);
-  return at;
-}
-
-sf_count_t Read(void* data, sf_count_t bytes, void* user)
-{
-  const ssize_t n = ::read(Of(user).fd(), data, static_cast<std::size_t>(bytes));
-  if (n < 0) {
-    Of(user).NoteSystemError(errno);
-    return 0;
-  }
-  return n;
-}
-
-sf_count_t Write(const void* data, sf_count_t bytes, void* user) { return Of(user).WriteBytes(data, bytes); }
-
-sf_count_t Tell(void* user) { return Seek(0, SEEK_CUR, user); }
 
 mode_t CreationMode()
 {
@@ -135,6 +98,21 @@ void PutLittleEndian(unsigned char* at, std::uint32_t value, int bytes)
     at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// The canonical 44 bytes of 16-bit stereo PCM at 44100 Hz, for `frames`
+// frames (the command line keeps a render within the 32-bit sizes).
+std::array<unsigned char, 44> Header(std::uint64_t frames)
+{
+  const std::uint32_t data_bytes = static_cast<std::uint32_t>(frames * 4);
+  std::array<unsigned char, 44> header = {'R', 'I', 'F', 'F', 0, 0,   0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't',
+                                          ' ', 16,  0,   0,   0, 1,   0, 2, 0,   0,   0,   0,   0,   0,   0,
+                                          0,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
+  PutLittleEndian(&header[4], 36 + data_bytes, 4);
+  PutLittleEndian(&header[24], 44100, 4);
+  PutLittleEndian(&header[28], 44100 * 4, 4);
+  PutLittleEndian(&header[40], data_bytes, 4);
+  return header;
+}
+
 }  // namespace
 
 WavFile::~WavFile()
@@ -177,14 +155,10 @@ bool WavFile::Create(const std::string& path, Temporary temporary)
     }
   }
 
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SF_VIRTUAL_IO io{FileLength, Seek, Read, ::Write, Tell};
-  sf_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
-  if (!sf_) {
-    Fail(system_error_ ? std::strerror(system_error_) : sf_strerror(nullptr));
+  // The header's sizes are filled in by Commit.
+  const std::array<unsigned char, 44> header = Header(0);
+  if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
+    Fail(std::strerror(system_error_));
     return false;
   }
   return true;
@@ -235,14 +209,8 @@ bool WavFile::WriteStreamHeader()
   // Held back until the first sample, so that a render refused at its start
   // writes nothing. The canonical 44 bytes of 16-bit stereo PCM at 44100 Hz.
   header_written_ = true;
-  const std::uint32_t data_bytes = static_cast<std::uint32_t>(declared_frames_ * 4);
-  unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                              1,   0,   2,   0,   0, 0, 0, 0, 0,   0,   0,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a'};
-  PutLittleEndian(header + 4, 36 + data_bytes, 4);
-  PutLittleEndian(header + 24, 44100, 4);
-  PutLittleEndian(header + 28, 44100 * 4, 4);
-  PutLittleEndian(header + 40, data_bytes, 4);
-  if (WriteBytes(header, sizeof(header)) != static_cast<std::int64_t>(sizeof(header))) {
+  const std::array<unsigned char, 44> header = Header(declared_frames_);
+  if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
     Fail(std::strerror(system_error_));
     return false;
   }
@@ -251,33 +219,23 @@ bool WavFile::WriteStreamHeader()
 
 bool WavFile::Write(const std::int16_t* samples, std::size_t frames)
 {
-  if (Failed() || (!sf_ && !stream_))
+  if (Failed() || fd_ < 0)
     return false;
-  if (stream_) {
-    if (!header_written_ && !WriteStreamHeader())
-      return false;
-    static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
-    const std::int64_t bytes = static_cast<std::int64_t>(frames * 4);
-    if (WriteBytes(samples, bytes) != bytes) {
-      Fail(std::strerror(system_error_));
-      return false;
-    }
-    frames_ += frames;
-    return true;
-  }
-  const sf_count_t written = sf_writef_short(sf_, samples, static_cast<sf_count_t>(frames));
-  if (written > 0)
-    frames_ += static_cast<std::uint64_t>(written);
-  if (written != static_cast<sf_count_t>(frames)) {
-    Fail(system_error_ ? std::strerror(system_error_) : sf_strerror(sf_));
+  if (stream_ && !header_written_ && !WriteStreamHeader())
+    return false;
+  static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
+  const std::int64_t bytes = static_cast<std::int64_t>(frames * 4);
+  if (WriteBytes(samples, bytes) != bytes) {
+    Fail(std::strerror(system_error_));
     return false;
   }
+  frames_ += frames;
   return true;
 }
 
 bool WavFile::Commit()
 {
-  if (Failed() || (!sf_ && !stream_))
+  if (Failed() || fd_ < 0)
     return false;
   if (stream_) {
     if (!header_written_ && !WriteStreamHeader())
@@ -290,12 +248,17 @@ bool WavFile::Commit()
     fd_ = -1;
     return true;
   }
-  // Closing writes the final sizes into the header.
-  const int closed = sf_close(sf_);
-  sf_ = nullptr;
-  if (closed != 0 || system_error_) {
-    Fail(system_error_ ? std::strerror(system_error_) : sf_error_number(closed));
-    return false;
+  // The sizes, now that they are known.
+  const std::array<unsigned char, 44> header = Header(frames_);
+  for (std::size_t done = 0; done < header.size();) {
+    const ssize_t n = ::pwrite(fd_, header.data() + done, header.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      Fail(std::strerror(n < 0 ? errno : ENOSPC));
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
   }
   // On disk before the name points at it: a crash leaves the old file or the whole new one.
   if (::fsync(fd_) != 0) {
@@ -395,10 +358,6 @@ void WavFile::Fail(const std::string& reason)
 
 void WavFile::Discard()
 {
-  if (sf_) {
-    sf_close(sf_);
-    sf_ = nullptr;
-  }
   if (fd_ >= 0 && owns_fd_)
     ::close(fd_);
   fd_ = -1;

@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <string>
 
-struct sf_private_tag;  // libsndfile's SNDFILE
-
 class WavFile {
 public:
   // Where the samples wait for Commit. Named is the fallback; it can be asked
@@ -54,12 +52,10 @@ public:
   // created, committed or removed).
   const std::string& TemporaryPath() const { return temp_path_; }
 
-  // The libsndfile input/output callbacks report through these.
-  std::int64_t WriteBytes(const void* data, std::int64_t bytes);
-  int fd() const { return fd_; }
-  void NoteSystemError(int error_number);
-
 private:
+  // All of `bytes`, but for a failure; what was written.
+  std::int64_t WriteBytes(const void* data, std::int64_t bytes);
+  void NoteSystemError(int error_number);
   bool OpenTemporary(const std::string& dir, const std::string& name, Temporary temporary);
   bool LinkUnnamed();
   bool WriteStreamHeader();
@@ -72,7 +68,6 @@ private:
   int fd_ = -1;
   bool owns_fd_ = true;    // false for a stream
   bool unnamed_ = false;   // fd_ is an unnamed file awaiting its link
-  sf_private_tag* sf_ = nullptr;
   std::uint64_t frames_ = 0;
   std::uint64_t declared_frames_ = 0;  // a stream's length
   bool stream_ = false;
