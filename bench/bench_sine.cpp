@@ -17,7 +17,7 @@ void SetRate(benchmark::State& state)
       benchmark::Counter(static_cast<double>(state.iterations()) * kChunkFrames * 1e-9, benchmark::Counter::kIsRate);
 }
 
-// Frequency in Hz, then the kernel (0 automatic, 1 portable, 2 AVX2).
+// Frequency in Hz, then the kernel (0 automatic, 1 portable, 2 AVX2, 3 AVX-512).
 void BM_FillTone(benchmark::State& state)
 {
   const auto kernel = static_cast<ToneKernel>(state.range(1));
@@ -36,7 +36,7 @@ void BM_FillTone(benchmark::State& state)
   }
   SetRate(state);
 }
-BENCHMARK(BM_FillTone)->Args({1000, 0})->Args({997, 0})->Args({997, 1})->Args({997, 2});
+BENCHMARK(BM_FillTone)->Args({1000, 0})->Args({997, 0})->Args({997, 1})->Args({997, 2})->Args({997, 3});
 
 // The same work written the plain way: add, then mask, per sample.
 void BM_FillTonePlainLoop(benchmark::State& state)

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Times a 600 s render of a 1000 Hz tone and of white noise into a WAV file on
-# a RAM disk, side by side with sox, ffmpeg and GStreamer making the same
-# signals, in one run. Prints, per signal and program, the median wall time
-# of several runs, how many times longer it takes than Quorvox, and the peak
-# memory (maximum resident set, GNU time). Installs the other programs and
-# GNU time when they are missing. Never run by ./test.
+# Times Quorvox's renders side by side with sox, ffmpeg and GStreamer making
+# the same signals into a WAV file on a RAM disk: a 1 s and a 10 s tone, the
+# 45 s slow sweep, and a 600 s tone and white noise. Runs are paired: each
+# round runs every program once, back to back, so that whatever else the
+# machine does weighs on all alike; the table gives the median of the rounds
+# and each peer's time as a multiple of Quorvox's. It also times the floor of
+# a render's start-up, a bare Qt Widgets program that only makes its
+# application offscreen (bench/qt_floor), and Quorvox's start-up above it.
+# Installs the other programs and GNU time when they are missing. Never run
+# by ./test.
 #
-# Usage: bench/render-vs-others.sh [BUILD_DIR]   (default ./build; RUNS=5)
+# Usage: bench/render-vs-others.sh [BUILD_DIR]   (default ./build)
+#   ROUNDS=15 rounds for the short renders, LONG_ROUNDS=5 for 600 s
+#   ONLY="1s 10s" to time some rows only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
 quorvox=$build/quorvox
-runs=${RUNS:-5}
-seconds=600
-[ -x "$quorvox" ] || { echo "render-vs-others: no $quorvox; build first (./test)" >&2; exit 1; }
+floor=$build/bench/quorvox_qt_floor
+rounds=${ROUNDS:-15}
+long_rounds=${LONG_ROUNDS:-5}
+[ -x "$quorvox" ] && [ -x "$floor" ] || { echo "render-vs-others: no $quorvox or $floor; build first (./test)" >&2; exit 1; }
 
 source "$root/scripts/setup.sh"
 quorvox_install_packages sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good time
@@ -21,56 +28,102 @@ quorvox_install_packages sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base
 dir=$(mktemp -d /dev/shm/quorvox-bench.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 out=$dir/out.wav
-frames=$((seconds * 44100))
-# GStreamer counts buffers: 6000 of 4410 frames make the 600 s.
-gst_buffers="samplesperbuffer=4410 num-buffers=$((frames / 4410))"
 
-# The command line of one program for one signal, with $out as its file.
+# The command line of one program for one row, with $out as its file; empty
+# where the program has no such signal.
 command_for() {
-  local program=$1 signal=$2
+  local program=$1 row=$2 seconds signal
+  case $row in
+    1s) seconds=1 signal=tone ;;
+    10s) seconds=10 signal=tone ;;
+    45s-sweep) seconds=45 signal=sweep ;;
+    600s) seconds=600 signal=tone ;;
+    600s-noise) seconds=600 signal=noise ;;
+  esac
+  # GStreamer counts buffers of 4410 frames (0.1 s).
+  local gst="samplesperbuffer=4410 num-buffers=$((seconds * 10))"
   case $program/$signal in
     quorvox/tone) echo "$quorvox --render $out --speed no-sweep --f1 1000 --level 0 --seconds $seconds --quiet" ;;
+    quorvox/sweep) echo "$quorvox --render $out --speed slow --range wide --markers --level 0 --quiet" ;;
     quorvox/noise) echo "$quorvox --render $out --speed white --level 0 --seed 1 --seconds $seconds --quiet" ;;
     sox/tone) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds sine 1000" ;;
+    # An exponential sweep over the same range.
+    sox/sweep) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds sine 20:20000" ;;
     sox/noise) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds whitenoise" ;;
     ffmpeg/tone) echo "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:sample_rate=44100:duration=$seconds -ac 2 -c:a pcm_s16le $out" ;;
     ffmpeg/noise) echo "ffmpeg -nostdin -v error -y -f lavfi -i anoisesrc=color=white:sample_rate=44100:duration=$seconds -ac 2 -c:a pcm_s16le $out" ;;
-    gstreamer/tone) echo "gst-launch-1.0 -q audiotestsrc wave=sine-table freq=1000 $gst_buffers ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=$out" ;;
-    gstreamer/noise) echo "gst-launch-1.0 -q audiotestsrc wave=white-noise $gst_buffers ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=$out" ;;
+    gstreamer/tone) echo "gst-launch-1.0 -q audiotestsrc wave=sine-table freq=1000 $gst ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=$out" ;;
+    gstreamer/noise) echo "gst-launch-1.0 -q audiotestsrc wave=white-noise $gst ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=$out" ;;
+    floor/*) [ "$row" = 1s ] && echo "$floor" ;;
   esac
 }
 
-# Prints "median_seconds peak_kB" of $runs runs, after one unmeasured warm-up.
-measure() {
-  local cmd=$1 times=() peak=0 i t kb
+# Runs one command once; appends its wall time (s) to $dir/<key>.t and its
+# peak memory (kB) to $dir/<key>.m. A render must have written the whole signal.
+run_once() {
+  local key=$1 cmd=$2 frames=$3
   rm -f "$out"
-  $cmd >/dev/null 2>&1
-  for ((i = 0; i < runs; i++)); do
-    rm -f "$out"
-    # Wall time to the microsecond (GNU time gives hundredths); memory from GNU time.
-    local start=$EPOCHREALTIME
-    /usr/bin/time -f '%M' -o "$dir/time" $cmd >/dev/null 2>"$dir/err" || {
-      echo "render-vs-others: failed: $cmd" >&2; cat "$dir/err" >&2; exit 1; }
-    t=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
-    read -r kb <"$dir/time"
-    times+=("$t")
-    [ "$kb" -gt "$peak" ] && peak=$kb
-    # Every program must have written the whole signal.
-    [ "$(stat -c %s "$out")" -ge $((frames * 4 + 44)) ] || { echo "render-vs-others: short file from: $cmd" >&2; exit 1; }
-  done
-  printf '%s\n' "${times[@]}" | sort -n | awk -v p="$peak" '{ a[NR] = $1 } END { printf "%s %s\n", a[int((NR + 1) / 2)], p }'
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$dir/time" $cmd >/dev/null 2>"$dir/err" || {
+    echo "render-vs-others: failed: $cmd" >&2; cat "$dir/err" >&2; exit 1; }
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }' >>"$dir/$key.t"
+  cat "$dir/time" >>"$dir/$key.m"
+  if [ "$frames" -gt 0 ] && [ "$(stat -c %s "$out")" -lt $((frames * 4 + 44)) ]; then
+    echo "render-vs-others: short file from: $cmd" >&2; exit 1
+  fi
 }
 
-echo "600 s, 16-bit stereo 44100 Hz WAV on $dir ($(nproc) cores), median of $runs runs"
+median() { sort -n "$1" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+peak() { sort -n "$1" | tail -1; }
+
+programs=(quorvox sox ffmpeg gstreamer floor)
+rows=(${ONLY:-1s 10s 45s-sweep 600s 600s-noise})
+
+echo "16-bit stereo 44100 Hz WAV on $dir ($(nproc) cores); median of paired rounds"
+echo "($rounds rounds, $long_rounds for 600 s); x: the peer's time over Quorvox's"
 echo
-printf '| %-6s | %-9s | %9s | %14s | %12s |\n' signal program "time (s)" "x Quorvox time" "peak memory"
-printf '|%s|%s|%s|%s|%s|\n' -------- ----------- ----------- ---------------- --------------
-for signal in tone noise; do
-  ours=
-  for program in quorvox sox ffmpeg gstreamer; do
-    read -r t kb < <(measure "$(command_for $program $signal)")
-    [ -n "$ours" ] || ours=$t
-    ratio=$(awk -v a="$t" -v b="$ours" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-    printf '| %-6s | %-9s | %9s | %14s | %9.1f MB |\n' "$signal" "$program" "$t" "$ratio" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')"
+printf '| %-10s | %-16s | %-16s | %-16s | %-16s | %-12s |\n' render Quorvox sox ffmpeg GStreamer "bare Qt"
+printf '|%s|%s|%s|%s|%s|%s|\n' ------------ ------------------ ------------------ ------------------ ------------------ --------------
+for row in "${rows[@]}"; do
+  case $row in 1s) s=1 ;; 10s) s=10 ;; 45s-sweep) s=45 ;; *) s=600 ;; esac
+  n=$rounds
+  [ "$s" -eq 600 ] && n=$long_rounds
+  present=()
+  for p in "${programs[@]}"; do
+    [ -n "$(command_for "$p" "$row")" ] && present+=("$p")
   done
+  # One unmeasured warm-up each, then the paired rounds.
+  for p in "${present[@]}"; do
+    frames=$((s * 44100)); [ "$p" = floor ] && frames=0
+    run_once warm "$(command_for "$p" "$row")" "$frames"
+  done
+  for ((i = 0; i < n; i++)); do
+    for p in "${present[@]}"; do
+      frames=$((s * 44100)); [ "$p" = floor ] && frames=0
+      run_once "$row-$p" "$(command_for "$p" "$row")" "$frames"
+    done
+  done
+  ours=$(median "$dir/$row-quorvox.t")
+  line=$(printf '| %-10s |' "$row")
+  for p in "${programs[@]}"; do
+    if [ ! -s "$dir/$row-$p.t" ]; then
+      cell="-"
+    else
+      t=$(median "$dir/$row-$p.t")
+      mb=$(awk -v k="$(peak "$dir/$row-$p.m")" 'BEGIN { printf "%.0f", k / 1024 }')
+      if [ "$p" = quorvox ] || [ "$p" = floor ]; then
+        cell=$(awk -v t="$t" -v m="$mb" 'BEGIN { printf "%.1f ms, %s MB", t * 1000, m }')
+      else
+        cell=$(awk -v t="$t" -v o="$ours" -v m="$mb" 'BEGIN { printf "%.1f ms x%.2f", t * 1000, t / o }')
+      fi
+    fi
+    line+=$(printf ' %-16s |' "$cell")
+  done
+  echo "$line"
 done
+if [ -s "$dir/1s-floor.t" ]; then
+  # Start-up above the floor: the 1 s render less the floor, paired round by round.
+  paste "$dir/1s-quorvox.t" "$dir/1s-floor.t" | awk '{ print $1 - $2 }' >"$dir/above"
+  echo
+  echo "Quorvox's 1 s render above the bare Qt floor: $(awk -v d="$(median "$dir/above")" 'BEGIN { printf "%.1f ms", d * 1000 }') (median of the rounds' differences)"
+fi

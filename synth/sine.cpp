@@ -74,9 +74,42 @@ QUORVOX_AVX2 void Avx2Tone(const audio_sample* t, audio_sample* pair, bool odd, 
   PortableTone(t, pair + odd + 2 * j, a + static_cast<std::uint32_t>(j) * d, d, frames - j);
 }
 
+#define QUORVOX_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// Sixteen frames a pass: one gather of sixteen entries, and a store of only
+// this channel's samples (a 16-bit mask), so the other channel is neither
+// read nor rewritten.
+QUORVOX_AVX512 void Avx512Tone(const audio_sample* t, audio_sample* pair, bool odd, std::uint32_t a,
+                               std::uint32_t d, std::int32_t frames)
+{
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i acc = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(a)),
+                                 _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(d)), lanes));
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(16 * d));
+  // As in the AVX2 kernel, the last entry comes from a register.
+  const __m512i last = _mm512_set1_epi32(32767);
+  const __m512i last_value = _mm512_set1_epi32(static_cast<std::uint16_t>(t[32767]));
+  const __mmask32 mine = odd ? 0xAAAAAAAAu : 0x55555555u;
+  const int* base = reinterpret_cast<const int*>(t);
+  std::int32_t j = 0;
+  for (; j + 16 <= frames; j += 16) {
+    // (The zero-masked shifts: GCC 12 warns on the plain ones' undefined source.)
+    const __m512i index = _mm512_maskz_srli_epi32(0xFFFF, acc, 17);
+    const __mmask16 inside = _mm512_cmpneq_epi32_mask(index, last);
+    __m512i v = _mm512_mask_i32gather_epi32(last_value, inside, index, base, 2);
+    if (odd)
+      v = _mm512_maskz_slli_epi32(0xFFFF, v, 16);
+    _mm512_mask_storeu_epi16(pair + 2 * j, mine, v);
+    acc = _mm512_add_epi32(acc, step);
+  }
+  PortableTone(t, pair + odd + 2 * j, a + static_cast<std::uint32_t>(j) * d, d, frames - j);
+}
+
 ToneKernel BestTone()
 {
-  static const ToneKernel best = ToneKernelAvailable(ToneKernel::avx2) ? ToneKernel::avx2 : ToneKernel::portable;
+  static const ToneKernel best = ToneKernelAvailable(ToneKernel::avx512) ? ToneKernel::avx512
+                                 : ToneKernelAvailable(ToneKernel::avx2) ? ToneKernel::avx2
+                                                                         : ToneKernel::portable;
   return best;
 }
 
@@ -90,6 +123,8 @@ bool ToneKernelAvailable(ToneKernel kernel)
     return true;
   case ToneKernel::avx2:
     return __builtin_cpu_supports("avx2");
+  case ToneKernel::avx512:
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   }
   return false;
 }
@@ -171,7 +206,9 @@ void FillToneSamplesWith(ToneKernel kernel, const TSineTable& table, TBuffer& bu
     kernel = BestTone();
   // The vector kernel's stores span whole frame pairs, which a buffer of
   // whole frames always holds.
-  if (kernel == ToneKernel::avx2 && ToneKernelAvailable(kernel))
+  if (kernel == ToneKernel::avx512 && ToneKernelAvailable(kernel))
+    Avx512Tone(table.data(), buffer.data() + (first & ~1), (first & 1) != 0, a, d, frames);
+  else if (kernel == ToneKernel::avx2 && ToneKernelAvailable(kernel))
     Avx2Tone(table.data(), buffer.data() + (first & ~1), (first & 1) != 0, a, d, frames);
   else
     PortableTone(table.data(), buffer.data() + first, a, d, frames);

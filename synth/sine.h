@@ -28,7 +28,7 @@ void FillToneSamples(const TSineTable& table, TBuffer& buffer, long double frequ
 // `automatic` takes the fastest this processor runs. The vector kernel
 // rewrites the other channel's samples in the stretch it fills with the
 // values they held.
-enum class ToneKernel { automatic, portable, avx2 };
+enum class ToneKernel { automatic, portable, avx2, avx512 };
 
 bool ToneKernelAvailable(ToneKernel kernel);
 

@@ -162,7 +162,7 @@ TEST(Oscillator, BitExactWithThePlainLoop)
     std::int32_t p1 = p1_start;
     auto expected = Filled(1);
     ReferenceTone(*t, *expected, f, p1, s, n);
-    for (ToneKernel kernel : {ToneKernel::automatic, ToneKernel::portable, ToneKernel::avx2}) {
+    for (ToneKernel kernel : {ToneKernel::automatic, ToneKernel::portable, ToneKernel::avx2, ToneKernel::avx512}) {
       if (!ToneKernelAvailable(kernel))
         continue;
       std::int32_t p2 = p1_start;
