@@ -67,14 +67,44 @@ const SoundModule* Load()
   return nullptr;
 }
 
-// Opens and plays nothing: the program has no sound module.
-class NoDriverStream final : public AudioStream {
+// Loads the module with the first open, on the device's thread (the loader
+// reads files, which a slow disk may take its time over), then passes every
+// call on. Without the module it opens with MMSYSERR_NODRIVER.
+class ModuleStream final : public AudioStream {
 public:
-  MMRESULT Open(StreamClient&) override { return MMSYSERR_NODRIVER; }
-  MMRESULT Start() override { return MMSYSERR_NODRIVER; }
-  void Abort() override {}
-  void Drain() override {}
-  void Close() override {}
+  explicit ModuleStream(std::shared_ptr<SoundTarget> target) : target_(std::move(target)) {}
+
+  MMRESULT Open(StreamClient& client) override
+  {
+    if (!inner_) {
+      const SoundModule* module = LoadedSoundModule();
+      if (!module)
+        return MMSYSERR_NODRIVER;
+      inner_ = module->make_stream(target_);
+    }
+    return inner_->Open(client);
+  }
+  MMRESULT Start() override { return inner_ ? inner_->Start() : MMSYSERR_NODRIVER; }
+  void Abort() override
+  {
+    if (inner_)
+      inner_->Abort();
+  }
+  void Drain() override
+  {
+    if (inner_)
+      inner_->Drain();
+  }
+  void Close() override
+  {
+    if (inner_)
+      inner_->Close();
+  }
+  bool Lost() override { return inner_ && inner_->Lost(); }
+
+private:
+  std::shared_ptr<SoundTarget> target_;
+  std::unique_ptr<AudioStream> inner_;
 };
 
 }  // namespace
@@ -99,8 +129,5 @@ void KeepSoundLibrariesQuiet(bool quiet)
 
 std::unique_ptr<AudioStream> MakeSoundStream(std::shared_ptr<SoundTarget> target)
 {
-  const SoundModule* module = LoadedSoundModule();
-  if (!module)
-    return std::make_unique<NoDriverStream>();
-  return module->make_stream(std::move(target));
+  return std::make_unique<ModuleStream>(std::move(target));
 }

@@ -44,6 +44,6 @@ void UseSoundModuleAt(const std::string& path);
 // (see platform/rtaudio/chatter.h). Call before the first use.
 void KeepSoundLibrariesQuiet(bool quiet);
 
-// A stream on the module's back-end; without the module, one that opens
-// with MMSYSERR_NODRIVER.
+// A stream on the module's back-end, which its first open loads; without
+// the module it opens with MMSYSERR_NODRIVER.
 std::unique_ptr<AudioStream> MakeSoundStream(std::shared_ptr<SoundTarget> target);
