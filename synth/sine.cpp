@@ -131,25 +131,25 @@ bool ToneKernelAvailable(ToneKernel kernel)
 
 namespace {
 
-// sin(2 pi i / 32768) for the first quarter wave, computed once a process:
-// the long double sine costs some 170 ns, and every start builds two tables.
-const std::array<long double, 8192>& QuarterSine()
+// sin(2 pi i / 32768) over the first quarter wave, correctly rounded to long
+// double by the compiler: no start pays for 8191 long double sines (some
+// 170 ns each), and the tables do not depend on the C library's sine. For
+// every level the window can set, the tables are the same as from glibc's.
+constexpr std::array<long double, 8192> QuarterSine()
 {
-  static const std::array<long double, 8192> quarter = [] {
-    std::array<long double, 8192> q{};
-    for (int i = 1; i <= 8191; ++i)
-      q[i] = std::sin(((i * 2.0L) * kPi) / 32768.0L);
-    return q;
-  }();
-  return quarter;
+  std::array<long double, 8192> q{};
+  for (int i = 1; i <= 8191; ++i)
+    q[i] = __builtin_sinl(((i * 2.0L) * kPi) / 32768.0L);
+  return q;
 }
+constexpr std::array<long double, 8192> kQuarterSine = QuarterSine();
 
 }  // namespace
 
 void BuildSineTable(PSineTable table, long double amplitude)
 {
   TSineTable& t = *table;
-  const std::array<long double, 8192>& sine = QuarterSine();
+  const std::array<long double, 8192>& sine = kQuarterSine;
   const audio_sample peak = RoundToSample(amplitude * 32767.0L);
   t[0] = 0;
   t[8192] = peak;

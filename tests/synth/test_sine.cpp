@@ -7,7 +7,9 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
+#include "synth/levels.h"
 #include "synth/sine.h"
 
 namespace {
@@ -80,6 +82,30 @@ TEST(SineTable, ShapeForEveryEntry)
     }
   }
 }
+
+#if defined(__GLIBC__)
+// The tables take their sines from the compiler, correctly rounded; glibc's
+// long double sine is a unit in the last place off for a few angles. Not one
+// sample differs for any level the window can set (every step of every
+// attenuation scale, either phase).
+TEST(SineTable, EveryLevelsTableIsTheOneFromTheLibrarySine)
+{
+  std::vector<long double> sine(8192);
+  volatile long double pi = 3.141592653589793238462643383279502884L;  // keeps the compiler's sine out
+  for (int i = 1; i <= 8191; ++i)
+    sine[i] = std::sin(((i * 2.0L) * pi) / 32768.0L);
+  for (int per20dB = 1; per20dB <= 30; ++per20dB)
+    for (int step = 0; step <= 26; ++step)
+      for (int sign : {1, -1}) {
+        const long double amplitude = sign * LevelToAmplitude(step, per20dB);
+        const auto t = Table(amplitude);
+        for (int i = 1; i <= 8191; ++i)
+          ASSERT_EQ((*t)[i], static_cast<audio_sample>(static_cast<std::uint16_t>(
+                                 std::llrint((sine[i] * 32767.0L) * amplitude))))
+              << "step " << step << " of " << per20dB << " sign " << sign << " index " << i;
+      }
+}
+#endif
 
 TEST(Oscillator, WorkedIncrements)
 {
