@@ -3,8 +3,10 @@
 #include <QFontInfo>
 #include <QWidget>
 
+#ifndef _WIN32
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
+#endif
 
 std::string FontSubstitution(const QWidget& window)
 {
@@ -16,6 +18,10 @@ std::string FontSubstitution(const QWidget& window)
          "\", so some labels may be cut off (the face is in the Debian package fonts-dejavu-extra)";
 }
 
+#ifdef _WIN32
+// Windows has no fontconfig: its own font list is read as it is.
+void UseOnlyTheWindowFace() {}
+#else
 void UseOnlyTheWindowFace()
 {
   static constexpr char kFace[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
@@ -40,3 +46,4 @@ void UseOnlyTheWindowFace()
     FcConfigSetCurrent(config);
   FcConfigDestroy(config);
 }
+#endif

@@ -9,7 +9,9 @@
 
 int main(int argc, char** argv)
 {
+#ifdef QUORVOX_SOUND_MODULE
   UseSoundModuleAt(QUORVOX_SOUND_MODULE);
+#endif
   // The window under a render's fonts, for the suite that proves it measures
   // and draws its texts as with the system's.
   if (qEnvironmentVariableIsSet("QUORVOX_TEST_RENDER_FONTS"))
