@@ -2,7 +2,8 @@
 # Makes the Debian package from a Release build with Debian's hardening flags,
 # checks it with lintian (errors fail, the rest is printed), then installs it
 # with apt on a fresh minimal Debian 12 root (debootstrap) and runs the
-# installed program there: --version, a render, the manual page, and the
+# installed program there: --version, a render, the device listing (its
+# sound module loads), the manual page, and the
 # window under Xvfb, which must say nothing (a missing font would). Last it
 # removes the package again. As root, about 10 minutes; never run by ./test.
 # Installs what it needs (dpkg-dev, lintian, debootstrap).
@@ -78,6 +79,12 @@ quorvox --render tone.wav --speed no-sweep --f1 1000 --level 0 --seconds 1 || ba
 size=$(stat -c %s tone.wav 2>/dev/null || echo 0)
 say "quorvox --render tone.wav ... --seconds 1: $size bytes"
 [ "$size" -eq $((44 + 44100 * 4)) ] || bad "the rendered file holds $size bytes, not 176444"
+
+# The sound module loads: with no server and no card, the listing finds
+# nothing (exit 1) but never says the module is missing.
+listed=$(quorvox --list-devices 2>&1) && bad "--list-devices found outputs where there are none"
+say "quorvox --list-devices: $listed"
+case $listed in *"sound module"*) bad "the installed program cannot load its sound module" ;; esac
 
 man -w quorvox >/dev/null && MANWIDTH=80 man quorvox 2>/dev/null | grep -q -- '--render' || bad "man quorvox does not show the manual"
 say "man quorvox: $(man -w quorvox)"
