@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/wav_header.h"
+
 namespace {
 
 mode_t CreationMode()
@@ -92,27 +94,6 @@ private:
   sigset_t old_;
 };
 
-void PutLittleEndian(unsigned char* at, std::uint32_t value, int bytes)
-{
-  for (int i = 0; i < bytes; ++i)
-    at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The canonical 44 bytes of 16-bit stereo PCM at 44100 Hz, for `frames`
-// frames (the command line keeps a render within the 32-bit sizes).
-std::array<unsigned char, 44> Header(std::uint64_t frames)
-{
-  const std::uint32_t data_bytes = static_cast<std::uint32_t>(frames * 4);
-  std::array<unsigned char, 44> header = {'R', 'I', 'F', 'F', 0, 0,   0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't',
-                                          ' ', 16,  0,   0,   0, 1,   0, 2, 0,   0,   0,   0,   0,   0,   0,
-                                          0,   0,   4,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
-  PutLittleEndian(&header[4], 36 + data_bytes, 4);
-  PutLittleEndian(&header[24], 44100, 4);
-  PutLittleEndian(&header[28], 44100 * 4, 4);
-  PutLittleEndian(&header[40], data_bytes, 4);
-  return header;
-}
-
 }  // namespace
 
 WavFile::~WavFile()
@@ -156,7 +137,7 @@ bool WavFile::Create(const std::string& path, Temporary temporary)
   }
 
   // The header's sizes are filled in by Commit.
-  const std::array<unsigned char, 44> header = Header(0);
+  const std::array<unsigned char, 44> header = WavHeader(0);
   if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
     Fail(std::strerror(system_error_));
     return false;
@@ -209,7 +190,7 @@ bool WavFile::WriteStreamHeader()
   // Held back until the first sample, so that a render refused at its start
   // writes nothing. The canonical 44 bytes of 16-bit stereo PCM at 44100 Hz.
   header_written_ = true;
-  const std::array<unsigned char, 44> header = Header(declared_frames_);
+  const std::array<unsigned char, 44> header = WavHeader(declared_frames_);
   if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
     Fail(std::strerror(system_error_));
     return false;
@@ -249,7 +230,7 @@ bool WavFile::Commit()
     return true;
   }
   // The sizes, now that they are known.
-  const std::array<unsigned char, 44> header = Header(frames_);
+  const std::array<unsigned char, 44> header = WavHeader(frames_);
   for (std::size_t done = 0; done < header.size();) {
     const ssize_t n = ::pwrite(fd_, header.data() + done, header.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR)
