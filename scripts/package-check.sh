@@ -93,27 +93,38 @@ for f in /usr/share/applications/org.quorvox.Quorvox.desktop /usr/share/metainfo
   [ -f "$f" ] || bad "$f is missing"
 done
 
-# The window, on a free display, with no sound server: it opens and says nothing.
-rt=$(mktemp -d); chmod 700 "$rt"
-export XDG_RUNTIME_DIR=$rt
-Xvfb -displayfd 3 -screen 0 640x480x24 3>"$rt/display" >/dev/null 2>&1 & xv=$!
-for _ in $(seq 100); do [ -s "$rt/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$rt/display")"
-quorvox 2>"$rt/err" & q=$!
-found=
-for _ in $(seq 100); do
-  found=$(xdotool search --onlyvisible --name 'Quorvox V 1.0' 2>/dev/null || true)
-  [ -n "$found" ] && break; sleep 0.1
-done
-sleep 1
-if [ -n "$found" ] && kill -0 "$q" 2>/dev/null; then
-  say "window: \"$(xdotool getwindowname "$(echo "$found" | head -n1)")\" open on $DISPLAY"
+# The window, on a free display, with no sound server: it opens and says
+# nothing. In a network namespace of its own: X servers listen on abstract
+# sockets, which a chroot shares with every other X server on the machine.
+window_check() {
+  local rt xv q found ok=0
+  rt=$(mktemp -d); chmod 700 "$rt"
+  export XDG_RUNTIME_DIR=$rt
+  Xvfb -displayfd 3 -screen 0 640x480x24 3>"$rt/display" >/dev/null 2>&1 & xv=$!
+  for _ in $(seq 100); do [ -s "$rt/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$rt/display")"
+  quorvox 2>"$rt/err" & q=$!
+  found=
+  for _ in $(seq 100); do
+    found=$(xdotool search --onlyvisible --name 'Quorvox V 1.0' 2>/dev/null || true)
+    [ -n "$found" ] && break; sleep 0.1
+  done
+  sleep 1
+  if [ -n "$found" ] && kill -0 "$q" 2>/dev/null; then
+    echo "window: \"$(xdotool getwindowname "$(echo "$found" | head -n1)")\" open on $DISPLAY"
+  else
+    echo "the window did not open"; ok=1
+  fi
+  kill "$q" 2>/dev/null || true; wait "$q" 2>/dev/null || true
+  kill "$xv" 2>/dev/null || true; wait "$xv" 2>/dev/null || true
+  if [ -s "$rt/err" ]; then echo "the window said: $(cat "$rt/err")"; ok=1; fi
+  return $ok
+}
+if window=$(unshare -n bash -c "$(declare -f window_check); window_check" 2>&1); then
+  say "$window"
 else
-  bad "the window did not open"
+  bad "$window"
 fi
-kill "$q" 2>/dev/null || true; wait "$q" 2>/dev/null || true
-kill "$xv" 2>/dev/null || true; wait "$xv" 2>/dev/null || true
-[ ! -s "$rt/err" ] || bad "the window said: $(cat "$rt/err")"
 
 apt purge quorvox
 [ ! -e /usr/bin/quorvox ] || bad "purge left /usr/bin/quorvox"
