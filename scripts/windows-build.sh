@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds Quorvox for Windows (the program, its tests and benchmarks)
+# with MinGW-w64 against the tool chain of scripts/windows-toolchain.sh, made
+# first if missing, and puts together a folder a Windows user can run:
+# quorvox.exe with the DLLs and the Qt plug-in it loads, and a zip of it.
+#
+#   scripts/windows-build.sh [BUILD-DIR]     (default: build-windows)
+# Prints the folder's path on its last line.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(realpath -m "${1:-$root/build-windows}")
+
+prefixes=$("$here/windows-toolchain.sh" | tail -1)
+qt=$(tr ';' '\n' <<<"$prefixes" | grep '/qt-')
+sndfile=$(tr ';' '\n' <<<"$prefixes" | grep '/sndfile-')
+
+t0=$SECONDS
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$prefixes" \
+  -DQT_HOST_PATH=/usr -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo >/dev/null
+cmake --build "$build"
+echo "windows-build: cross-build $((SECONDS - t0)) s" >&2
+
+# The folder: the program, the libraries it loads and Qt's Windows plug-in.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+package=$build/Quorvox
+rm -rf "$package" "$build/Quorvox-windows-x64.zip"
+mkdir -p "$package/platforms" "$package/styles"
+cp "$build/quorvox.exe" "$package/"
+x86_64-w64-mingw32-strip "$package/quorvox.exe"
+cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$sndfile/bin/libsndfile.dll" \
+  "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$package/"
+cp "$qt/plugins/platforms/qwindows.dll" "$package/platforms/"
+cp "$qt/plugins/styles/"*.dll "$package/styles/" 2>/dev/null || rmdir "$package/styles"
+cp "$root/data/copyright" "$package/COPYRIGHT.txt"
+(cd "$build" && cmake -E tar cf Quorvox-windows-x64.zip --format=zip Quorvox)
+echo "$package"
