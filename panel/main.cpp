@@ -29,6 +29,7 @@
 #include "platform/sound_systems.h"
 #ifdef _WIN32
 #include "platform/windows/console_win.h"
+#include "platform/windows/fonts_win.h"
 #include "platform/windows/waveout_winmm.h"
 #else
 #include "platform/waveout_rtaudio.h"
@@ -222,6 +223,7 @@ int main(int argc, char* argv[])
   GlobalMemory memory;
   QtDialogs dialogs;
 #ifdef _WIN32
+  LoadBundledFonts();
   LeaveOwnConsole();
 #endif
   RealWaveOut device;

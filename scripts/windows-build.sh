@@ -7,6 +7,8 @@
 #   scripts/windows-build.sh [BUILD-DIR]     (default: build-windows)
 # Prints the folder's path on its last line.
 set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+quorvox_install_packages  # the fonts the folder carries
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -34,6 +36,11 @@ cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$sndfile
   "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$package/"
 cp "$qt/plugins/platforms/qwindows.dll" "$package/platforms/"
 cp "$qt/plugins/styles/"*.dll "$package/styles/" 2>/dev/null || rmdir "$package/styles"
+# The window's face, which Windows does not have, with its licence.
+mkdir -p "$package/fonts"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf \
+  "$package/fonts/"
+cp /usr/share/doc/fonts-dejavu-extra/copyright "$package/fonts/COPYRIGHT.txt"
 cp "$root/data/copyright" "$package/COPYRIGHT.txt"
 (cd "$build" && cmake -E tar cf Quorvox-windows-x64.zip --format=zip Quorvox)
 echo "$package"
