@@ -50,9 +50,13 @@ list(FILTER APP_TEST_SOURCES EXCLUDE REGEX
   "/test_(render_cli_safety|render_pulse|sound_window|waveout_rtaudio|device_choice|wavfile)\\.cpp$|/test_sound_systems\\.h$")
 add_executable(app_tests ${APP_TEST_SOURCES})
 target_link_libraries(app_tests PRIVATE quorvox_app Qt6::Test GTest::gtest SndFile::sndfile)
-target_compile_definitions(app_tests PRIVATE QUORVOX_PROGRAM="$<TARGET_FILE:quorvox>"
-  QUORVOX_VERSION="${PROJECT_VERSION}" QUORVOX_MANUAL="${CMAKE_SOURCE_DIR}/data/quorvox.1.in"
-  QUORVOX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The tests run under Wine, which shows the build machine's files on a
+# drive of their own: the paths they are given start with it.
+set(QUORVOX_WINE_DRIVE "Z:" CACHE STRING "Wine's drive for the build machine's root")
+set(drive ${QUORVOX_WINE_DRIVE})
+target_compile_definitions(app_tests PRIVATE QUORVOX_PROGRAM="${drive}$<TARGET_FILE:quorvox>"
+  QUORVOX_VERSION="${PROJECT_VERSION}" QUORVOX_MANUAL="${drive}${CMAKE_SOURCE_DIR}/data/quorvox.1.in"
+  QUORVOX_SOURCE_DIR="${drive}${CMAKE_SOURCE_DIR}")
 add_dependencies(app_tests quorvox)
 add_test(NAME app_tests COMMAND app_tests)
 

@@ -2,7 +2,7 @@
 # Cross-builds Quorvox for Windows (the program, its tests and benchmarks)
 # with MinGW-w64 against the tool chain of scripts/windows-toolchain.sh, made
 # first if missing, and puts together a folder a Windows user can run:
-# quorvox.exe with the DLLs and the Qt plug-in it loads, and a zip of it.
+# quorvox.exe with the DLLs and the Qt plug-ins it loads, and a zip of it.
 #
 #   scripts/windows-build.sh [BUILD-DIR]     (default: build-windows)
 # Prints the folder's path on its last line.
@@ -25,7 +25,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build"
 echo "windows-build: cross-build $((SECONDS - t0)) s" >&2
 
-# The folder: the program, the libraries it loads and Qt's Windows plug-in.
+# The folder: the program, the libraries it loads and Qt's plug-ins.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 package=$build/Quorvox
 rm -rf "$package" "$build/Quorvox-windows-x64.zip"
@@ -34,7 +34,8 @@ cp "$build/quorvox.exe" "$package/"
 x86_64-w64-mingw32-strip "$package/quorvox.exe"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$sndfile/bin/libsndfile.dll" \
   "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$package/"
-cp "$qt/plugins/platforms/qwindows.dll" "$package/platforms/"
+# The window's platform, and the one a render runs on with no window.
+cp "$qt/plugins/platforms/qwindows.dll" "$qt/plugins/platforms/qoffscreen.dll" "$package/platforms/"
 cp "$qt/plugins/styles/"*.dll "$package/styles/" 2>/dev/null || rmdir "$package/styles"
 # The window's face, which Windows does not have, with its licence.
 mkdir -p "$package/fonts"

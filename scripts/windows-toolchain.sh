@@ -74,10 +74,17 @@ step() {
   echo "windows-toolchain: building $name in $dir" >&2
   rm -rf "$dir"
   mkdir -p "$dir"
+  local cpu0; cpu0=$(children_cpu)
   prefix=$dir/prefix build=$dir/build "$name"
   touch "$dir/complete"
-  echo "$name $((SECONDS - t0)) s $(date -u +%FT%TZ)" | tee -a "$times" >&2
+  # Wall time on this machine as loaded, and the CPU time, which says what
+  # an idle machine would take.
+  echo "$name $((SECONDS - t0)) s wall, $(( ($(children_cpu) - cpu0) / $(getconf CLK_TCK) )) s CPU, $(nproc) cores," \
+    "$(date -u +%FT%TZ)" | tee -a "$times" >&2
 }
+
+# CPU time of this shell's finished children, in clock ticks.
+children_cpu() { awk '{print $16 + $17}' "/proc/$$/stat"; }
 
 build_cmake() { # SOURCE-DIR [cmake args...], into $build and $prefix
   local dir=$1; shift
@@ -92,12 +99,15 @@ qt() {
   # Debian's Qt 6 host tools stand in for the ones a cross build would make.
   # Tablet input needs the Wintab header, which Debian's source leaves out;
   # 6.4.2's windows platform plug-in only compiles with OpenGL on, and the
-  # dynamic flavour picks the driver at run time.
+  # dynamic flavour picks the driver at run time. What Quorvox does not
+  # use stays out, to save build time: JPEG, the Direct2D platform, XML,
+  # Concurrent.
   build_cmake "$dir" -DQT_HOST_PATH=/usr \
     -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
-    -DFEATURE_tabletevent=OFF -DFEATURE_opengl_dynamic=ON
+    -DFEATURE_tabletevent=OFF -DFEATURE_opengl_dynamic=ON \
+    -DFEATURE_jpeg=OFF -DFEATURE_direct2d=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF
 }
 
 sndfile() {
