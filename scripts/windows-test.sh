@@ -61,6 +61,8 @@ t1=$SECONDS
 (
   cd "$wbuild"
   export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt/plugins")" PULSE_SERVER=unix:/nonexistent
+  # No sound driver at all: Wine's own are switched off.
+  export QUORVOX_TEST_NO_SOUND=1 WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv,winealsa.drv,wineoss.drv=d"
   $wine synth_tests.exe --gtest_brief=1 && $wine app_tests.exe --gtest_brief=1
 ) || fail "the test programs under Wine"
 echo "windows-test: test programs under Wine $((SECONDS - t1)) s" >&2
@@ -124,6 +126,11 @@ done
 t1=$SECONDS
 "$root/scripts/sound-server.sh" pulse "$work/pulse" || fail "no PulseAudio server"
 export PULSE_SERVER=unix:$work/pulse/native
+(
+  cd "$wbuild"
+  export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt/plugins")" QUORVOX_TEST_WINE_PULSE=1
+  $wine app_tests.exe --gtest_brief=1 --gtest_filter='WinMMSound.*'
+) || fail "the device through Wine's PulseAudio driver"
 Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
