@@ -30,7 +30,15 @@ void OpenStandardHandles()
   for (int fd = 0; fd <= 2; ++fd)
     if (::_get_osfhandle(fd) == -1 && ::_open("NUL", _O_RDWR | _O_BINARY) < 0)
       std::_Exit(1);  // as the POSIX build
-  ::SetConsoleOutputCP(CP_UTF8);
+  // Lines end in "\n" alone, as on other systems: the same bytes in a pipe
+  // or a file, and a console starts a new line for it all the same.
+  ::_setmode(1, _O_BINARY);
+  ::_setmode(2, _O_BINARY);
+  // The console is shared with the shell that started us: its code page
+  // goes back as it was when we end.
+  static UINT shell_code_page = ::GetConsoleOutputCP();
+  if (shell_code_page != 0 && shell_code_page != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+    std::atexit([] { ::SetConsoleOutputCP(shell_code_page); });
 }
 
 bool IsConsole(int fd)

@@ -10,8 +10,8 @@
 std::vector<std::string> Utf8Arguments();
 
 // Descriptors 0, 1 and 2 left without a handle (started with none) get the
-// NUL device, so that the next file opened does not take their place; the
-// console, where there is one, shows UTF-8 as it is.
+// NUL device, so that the next file opened does not take their place;
+// standard output and error write lines as they are ("\n", UTF-8).
 void OpenStandardHandles();
 
 // Whether a descriptor is a console (NUL is a character device too, which
