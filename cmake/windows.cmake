@@ -36,7 +36,6 @@ target_link_libraries(quorvox PRIVATE quorvox_app)
 target_compile_definitions(quorvox PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
 
 enable_testing()
-include(GoogleTest)
 
 file(GLOB SYNTH_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/synth/*.cpp)
 add_executable(synth_tests ${SYNTH_TEST_SOURCES})

@@ -182,7 +182,8 @@ int main(int argc, char* argv[])
 {
   OpenStandardDescriptors();
 #ifdef _WIN32
-  const Command command = ReadCommandLine(Utf8Arguments());
+  const Command command = ReadCommandLine(Utf8Arguments());  // argv is in the code page
+  static_cast<void>(argc);
 #else
   const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 #endif
