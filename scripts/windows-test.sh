@@ -147,10 +147,27 @@ if [ -z "$win" ]; then
   fail "the window did not show under Wine"
 else
   sleep 1
+  # Start is the default button: Enter starts, and again stops. Without a
+  # window manager Wine may not take the keyboard; then the mouse clicks
+  # Start (16, 344, 65 x 25 in the 443 x 388 client area, which Wine's own
+  # frame, if any, surrounds with its caption on top).
   xdotool windowfocus --sync "$win" 2>/dev/null || true
-  xdotool key Return   # Start is the default button
-  sleep 5
-  xdotool key Return   # and stops
+  xdotool key Return
+  sleep 1.5
+  start_by_mouse=
+  if [ -z "$(tr -d '\0' <"$work/rec.raw" | head -c1 | od -An -tx1)" ]; then  # only silence yet
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    bx=$(( (WIDTH - 443) / 2 )) by=$(( HEIGHT - 388 - (WIDTH - 443) / 2 ))
+    xdotool mousemove --window "$win" $((bx + 48)) $((by + 356)) click 1
+    start_by_mouse=1
+    echo "windows-test: Enter did not start the window under Wine; the mouse did" >&2
+  fi
+  sleep 4
+  if [ -n "$start_by_mouse" ]; then
+    xdotool mousemove --window "$win" $((bx + 48)) $((by + 356)) click 1
+  else
+    xdotool key Return
+  fi
   sleep 1
   xdotool key alt+F4 2>/dev/null || true
 fi
