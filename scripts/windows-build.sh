@@ -14,7 +14,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 
-prefixes=$("$here/windows-toolchain.sh" | tail -1)
+# QUORVOX_WINDOWS_PREFIXES (a CMAKE_PREFIX_PATH with a qt-, sndfile-,
+# gtest- and benchmark- prefix) names a tool chain made otherwise.
+prefixes=${QUORVOX_WINDOWS_PREFIXES:-$("$here/windows-toolchain.sh" | tail -1)}
 qt=$(tr ';' '\n' <<<"$prefixes" | grep '/qt-')
 sndfile=$(tr ';' '\n' <<<"$prefixes" | grep '/sndfile-')
 

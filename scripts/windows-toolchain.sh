@@ -105,13 +105,15 @@ qt() {
   # 6.4.2's windows platform plug-in only compiles with OpenGL on, and the
   # dynamic flavour picks the driver at run time. What Quorvox does not
   # use stays out, to save build time: JPEG, the Direct2D platform, XML,
-  # Concurrent.
+  # Concurrent. Without Direct2D, Gui leaves out the DirectWrite 3 font
+  # database that the windows plug-in still links to unless DirectWrite 3
+  # is off too (Qt then uses its default GDI font database, as it would).
   build_cmake "$dir" -DQT_HOST_PATH=/usr \
     -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_opengl_dynamic=ON \
-    -DFEATURE_jpeg=OFF -DFEATURE_direct2d=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF
+    -DFEATURE_jpeg=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF
 }
 
 sndfile() {
