@@ -94,11 +94,14 @@ bool DisplayAvailable()
   return display && *display && LocalXServerAnswers(display);
 }
 
+#endif
+
 void Say(const std::string& line)
 {
   std::fprintf(stderr, "quorvox: %s\n", Printable(line).c_str());
 }
 
+#ifndef _WIN32
 // A descriptor 0, 1 or 2 left closed by the caller would go to the next file
 // opened, and the messages meant for stderr into it: each gets /dev/null.
 void OpenStandardDescriptors()
