@@ -27,6 +27,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build"
 echo "windows-build: cross-build $((SECONDS - t0)) s" >&2
 
+# The test programs find Qt's platform plug-ins beside them, as the program does.
+mkdir -p "$build/platforms"
+cp "$qt/plugins/platforms/qoffscreen.dll" "$qt/plugins/platforms/qwindows.dll" "$build/platforms/"
+
 # The folder: the program, the libraries it loads and Qt's plug-ins.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 package=$build/Quorvox

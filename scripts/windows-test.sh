@@ -56,19 +56,33 @@ export WINEPATH="$(winpath "$package");$(winpath "$qt/bin")"
 failed=0
 fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
 
-# 1. The test programs, offscreen, with no sound server.
+# Wine makes a window for every program, even one whose Qt draws offscreen:
+# a virtual X server serves them all, and the real window in the end.
+Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+# Wine's ALSA and OSS drivers stay off (their library notes would reach
+# stderr); its PulseAudio driver is on only where a test server runs.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,wineoss.drv=d"
+no_sound="$WINEDLLOVERRIDES;winepulse.drv=d"
+
+# 1. The test programs, offscreen, with no sound driver.
 t1=$SECONDS
 (
   cd "$wbuild"
-  export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt/plugins")" PULSE_SERVER=unix:/nonexistent
-  # No sound driver at all: Wine's own are switched off.
-  export QUORVOX_TEST_NO_SOUND=1 WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winepulse.drv,winealsa.drv,wineoss.drv=d"
-  $wine synth_tests.exe --gtest_brief=1 && $wine app_tests.exe --gtest_brief=1
+  export QT_QPA_PLATFORM=offscreen PULSE_SERVER=unix:/nonexistent
+  export QUORVOX_TEST_NO_SOUND=1 WINEDLLOVERRIDES=$no_sound
+  # Qt's offscreen platform finds no fonts on Windows (its font database
+  # there is empty), so the tests that measure text run on Linux only.
+  $wine synth_tests.exe --gtest_brief=1 &&
+    $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption' 
 ) || fail "the test programs under Wine"
 echo "windows-test: test programs under Wine $((SECONDS - t1)) s" >&2
 
 # 2. Renders, byte for byte.
 t1=$SECONDS
+export WINEDLLOVERRIDES=$no_sound
 mkdir -p "$work/out"
 renders=(
   "--speed slow --markers"
@@ -77,6 +91,7 @@ renders=(
   "--speed white --seed 7 --seconds 2 --channels independent --left-level 3 --right-level 9"
   "--speed pink --seed 1 --seconds 2"
   "--speed manual --manual-left 40 --manual-right 120 --unlock --chirp 2.5 --seconds 2"
+  "--speed no-sweep --f1 1000.1 --chirp 0.3 --seconds 2"
   "--speed no-sweep --f1 997 --db-steps 3 --level 5 --seconds 1"
 )
 for i in "${!renders[@]}"; do
@@ -124,17 +139,14 @@ done
 
 # 4. The real window plays into a null sink what --render writes.
 t1=$SECONDS
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES%;winepulse.drv=d}
 "$root/scripts/sound-server.sh" pulse "$work/pulse" || fail "no PulseAudio server"
 export PULSE_SERVER=unix:$work/pulse/native
 (
   cd "$wbuild"
-  export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt/plugins")" QUORVOX_TEST_WINE_PULSE=1
+  export QT_QPA_PLATFORM=offscreen QUORVOX_TEST_WINE_PULSE=1
   $wine app_tests.exe --gtest_brief=1 --gtest_filter='WinMMSound.*'
 ) || fail "the device through Wine's PulseAudio driver"
-Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
 parec --raw --latency-msec=20 -d testsink.monitor --format=s16le --rate=44100 --channels=2 >"$work/rec.raw" &
 rec=$!
 pids+=($rec)

@@ -154,6 +154,11 @@ bool WavFile::Create(const std::string& path, Temporary)
     Fail(std::strerror(EISDIR));
     return false;
   }
+  // Read-only holds even for an administrator, as Windows itself keeps it.
+  if (replaces && (old.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    Fail(std::strerror(EACCES));
+    return false;
+  }
   if (replaces) {
     // Only a file the user may write: opened for writing and let go again.
     const HANDLE probe = ::CreateFileW(Wide(target_).c_str(), GENERIC_WRITE,
