@@ -7,6 +7,8 @@
 #include <set>
 #include <string_view>
 
+#include "platform/long_double_chars.h"
+
 namespace {
 
 // The longest file a WAV header can describe: 2^32 - 1 bytes less the
@@ -237,7 +239,7 @@ bool ReadRender(Reader& r, RenderSettings& s)
     if (!t.empty() && t.front() == '+')
       t.remove_prefix(1);
     long double v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    const auto [end, ec] = LongDoubleFromChars(t.data(), t.data() + t.size(), v);
     if (t.empty() || t.front() == '+' || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
       return r.Bad("chirp");
     s.chirp = v;

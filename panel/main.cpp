@@ -4,17 +4,19 @@
 #include <QApplication>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "panel/cli.h"
 #include "panel/device_choice.h"
@@ -25,7 +27,13 @@
 #include "platform/globalmem.h"
 #include "platform/sound_module.h"
 #include "platform/sound_systems.h"
+#ifdef _WIN32
+#include "platform/windows/console_win.h"
+#include "platform/windows/fonts_win.h"
+#include "platform/windows/waveout_winmm.h"
+#else
 #include "platform/waveout_rtaudio.h"
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // RtAudio 5.2 leaks a PulseAudio reply each time it lists the server's
@@ -42,6 +50,18 @@ extern "C" const char* __lsan_default_options()
 #endif
 
 namespace {
+
+#ifdef _WIN32
+using RealWaveOut = WinMMWaveOut;
+
+// An interactive Windows session always has its desktop.
+bool DisplayAvailable() { return true; }
+
+void OpenStandardDescriptors() { OpenStandardHandles(); }
+
+bool StderrIsTerminal() { return IsConsole(2); }
+#else
+using RealWaveOut = RtAudioWaveOut;
 
 // True when an X server answers on a local display like ":0" or ":1.0".
 bool LocalXServerAnswers(const char* display)
@@ -74,11 +94,14 @@ bool DisplayAvailable()
   return display && *display && LocalXServerAnswers(display);
 }
 
+#endif
+
 void Say(const std::string& line)
 {
   std::fprintf(stderr, "quorvox: %s\n", Printable(line).c_str());
 }
 
+#ifndef _WIN32
 // A descriptor 0, 1 or 2 left closed by the caller would go to the next file
 // opened, and the messages meant for stderr into it: each gets /dev/null.
 void OpenStandardDescriptors()
@@ -87,6 +110,9 @@ void OpenStandardDescriptors()
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0)
       std::_Exit(kExitFailed);
 }
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO); }
+#endif
 
 int ListDevices()
 {
@@ -138,8 +164,10 @@ int RenderFile(const RenderSettings& settings, char* program)
   qInstallMessageHandler(QuietQt);
   // Past a file size limit, a failed write and its reason instead of a kill;
   // a closed pipe on stderr or stdout, a failed write instead of a kill.
+#ifndef _WIN32
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   int qt_argc = 1;
   char* qt_argv[] = {program, nullptr};
   QApplication app(qt_argc, qt_argv);
@@ -147,7 +175,7 @@ int RenderFile(const RenderSettings& settings, char* program)
   for (const std::string& warning : RenderWarnings(settings))
     Say(warning);
   RenderOutput output{Say, nullptr};
-  if (!settings.quiet && settings.frames > static_cast<std::uint64_t>(kSampleRate) && ::isatty(STDERR_FILENO))
+  if (!settings.quiet && settings.frames > static_cast<std::uint64_t>(kSampleRate) && StderrIsTerminal())
     output.progress = stderr;
   return Render(settings, output);
 }
@@ -157,7 +185,12 @@ int RenderFile(const RenderSettings& settings, char* program)
 int main(int argc, char* argv[])
 {
   OpenStandardDescriptors();
+#ifdef _WIN32
+  const Command command = ReadCommandLine(Utf8Arguments());  // argv is in the code page
+  static_cast<void>(argc);
+#else
   const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+#endif
   KeepSoundLibrariesQuiet(!command.verbose);
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;
@@ -193,7 +226,11 @@ int main(int argc, char* argv[])
 
   GlobalMemory memory;
   QtDialogs dialogs;
-  RtAudioWaveOut device;
+#ifdef _WIN32
+  LoadBundledFonts();
+  LeaveOwnConsole();
+#endif
+  RealWaveOut device;
   if (chosen)
     device.ChooseDevice(*chosen);
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});

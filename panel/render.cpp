@@ -18,12 +18,26 @@
 #include "platform/globalmem.h"
 #include "platform/numspin.h"
 #include "platform/radiogroup.h"
+#include "platform/remove_on_signal.h"
 #include "platform/timer.h"
 #include "platform/trackbar.h"
 #include "platform/waveout_file.h"
 #include "platform/wavfile.h"
+#ifdef _WIN32
+#include "platform/windows/console_win.h"
+#endif
 
 namespace {
+
+// A terminal would show the samples as garbage.
+bool StdoutIsTerminal()
+{
+#ifdef _WIN32
+  return IsConsole(1);  // not NUL, which isatty counts as one
+#else
+  return ::isatty(STDOUT_FILENO);
+#endif
+}
 
 // Rounds in a row in which the window gave the device nothing to play.
 constexpr int kIdleRounds = 3;
@@ -62,65 +76,6 @@ void ApplySettings(TfQuorvox& w, const RenderSettings& s)
     w.cbChirp->click();
   }
 }
-
-// Removes a named temporary file if a signal ends the render, then lets the
-// signal do what it would have done. Only the fallback for file systems
-// without unnamed files needs it; a signal that is ignored stays ignored.
-class RemoveOnSignal {
-public:
-  explicit RemoveOnSignal(const std::string& path)
-  {
-    if (path.empty())
-      return;
-    std::strncpy(path_, path.c_str(), sizeof(path_) - 1);
-    struct sigaction sa {};
-    sa.sa_handler = &RemoveOnSignal::Handle;
-    sigemptyset(&sa.sa_mask);
-    for (int signal = 1; signal <= kMaxSignal; ++signal) {
-      struct sigaction old {};
-      if (!Terminates(signal) || sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-        continue;
-      if (sigaction(signal, &sa, &old_[signal]) == 0)
-        caught_[signal] = true;
-    }
-  }
-  ~RemoveOnSignal()
-  {
-    for (int signal = 1; signal <= kMaxSignal; ++signal)
-      if (caught_[signal])
-        sigaction(signal, &old_[signal], nullptr);
-    path_[0] = '\0';
-  }
-  RemoveOnSignal(const RemoveOnSignal&) = delete;
-  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
-
-private:
-  static constexpr int kMaxSignal = 64;
-
-  // Every signal whose default action ends the process.
-  static bool Terminates(int signal)
-  {
-    switch (signal) {
-    case SIGKILL: case SIGSTOP: case SIGTSTP: case SIGTTIN: case SIGTTOU: case SIGCONT: case SIGCHLD:
-    case SIGURG: case SIGWINCH:
-      return false;
-    default:
-      return signal <= SIGRTMAX;
-    }
-  }
-
-  static void Handle(int signal)
-  {
-    if (path_[0])
-      ::unlink(path_);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
-
-  static inline char path_[4096] = {};  // a handler can reach only what is static
-  struct sigaction old_[kMaxSignal + 1] {};
-  bool caught_[kMaxSignal + 1] = {};
-};
 
 // The bar on a terminal, redrawn at most ten times a second; it stays away
 // from renders that end before it would first be drawn.
@@ -187,8 +142,7 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
 {
   WavFile file;
   if (settings.path == "-") {
-    // A terminal would show the samples as garbage.
-    if (::isatty(STDOUT_FILENO)) {
+    if (StdoutIsTerminal()) {
       output.say("cannot write standard output: it is a terminal; redirect it to a file or a pipe");
       return kExitFailed;
     }

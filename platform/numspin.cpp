@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/long_double_chars.h"
+
 namespace {
 
 QChar DecimalPoint()
@@ -48,7 +50,7 @@ bool ParseNumSpin(const QString& text, QChar decimalPoint, long double& value)
   if (s.empty() || s.front() == '+')
     return false;
   long double v = 0.0L;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  const auto [end, ec] = LongDoubleFromChars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
     return false;
   value = v;

@@ -2,10 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSocketNotifier>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/wake.h"
 #include "platform/waveout_ring.h"
 
 namespace {
@@ -44,21 +41,8 @@ enum class Command { kOpen, kStart, kAbort, kDrain, kClose };
 
 }  // namespace
 
-// The eventfd that wakes the UI thread. The sessions share it, so a device
-// thread left behind by a hung system never writes into a reused descriptor.
-struct StreamWaveOut::Wake {
-  int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  ~Wake()
-  {
-    if (fd >= 0)
-      ::close(fd);
-  }
-  void Signal() const
-  {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);  // non-blocking; a full counter still wakes
-  }
-};
+// What wakes the UI thread; the sessions share it (see WakeUp).
+struct StreamWaveOut::Wake : WakeUp {};
 
 // One open of the device: its stream, the queues between the UI and the
 // audio thread, and the commands for the device thread. The three threads
@@ -328,8 +312,7 @@ void StreamWaveOut::Reap()
 
 void StreamWaveOut::Service()
 {
-  std::uint64_t count;
-  [[maybe_unused]] const auto n = ::read(wake_->fd, &count, sizeof count);
+  wake_->Clear();
   if (open_)
     DrainFinished(*open_);
   Reap();
@@ -374,11 +357,10 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
     return refused;
   if (!wake_) {
     auto wake = std::make_shared<Wake>();
-    if (wake->fd < 0)
+    if (!wake->Valid())
       return MMSYSERR_ERROR;
     wake_ = std::move(wake);
-    notifier_ = std::make_unique<QSocketNotifier>(wake_->fd, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Service(); });
+    notifier_ = wake_->Listen([this] { Service(); });
   }
   Reap();
 

@@ -26,7 +26,7 @@
 #include "platform/audiostream.h"
 #include "platform/waveout.h"
 
-class QSocketNotifier;
+class QObject;
 
 class StreamWaveOut : public WaveOut {
 public:
@@ -78,7 +78,7 @@ private:
   StreamMaker make_stream_;
   struct Wake;
   std::shared_ptr<Wake> wake_;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QObject> notifier_;  // hears the wake-up
   std::unique_ptr<Link> open_;
   std::vector<std::unique_ptr<Link>> closing_;
   HWAVEOUT last_handle_ = 0;

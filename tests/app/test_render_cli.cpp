@@ -108,8 +108,10 @@ TEST(RenderProgram, FailedWriteNamesThePathAndTheReasonAndLeavesNoFile)
   const Case cases[] = {
       {Args({"--render", "missing/out.wav", "--speed", "slow"}), {}, "cannot write missing/out.wav: No such file or directory"},
       {Args({"--render", "taken", "--speed", "slow"}), {}, "cannot write taken: Is a directory"},
+#ifndef _WIN32  // no file size limit there
       {limit + Args({"--render", "big.wav", "--speed", "no-sweep", "--seconds", "10"}), limited,
        "cannot write big.wav: File too large"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -1,0 +1,67 @@
+# The Windows build, cross-built with MinGW-w64 against the tool chain that
+# scripts/windows-toolchain.sh makes (Qt base, libsndfile, GoogleTest, Google
+# Benchmark). The window, the synthesis and the file layer are the same
+# sources as on Linux; the device is the system's wave-output API
+# (platform/windows/), and files are written the Windows way. The tests run
+# under Wine: those that need a Linux sound server, POSIX permissions or
+# fork are left out here, and tests/windows/ adds the Windows cases.
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
+find_package(SndFile REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+add_subdirectory(synth)
+
+set(CMAKE_AUTOMOC ON)
+file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
+  ${CMAKE_SOURCE_DIR}/output/*.cpp ${CMAKE_SOURCE_DIR}/output/*.h
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
+  ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp ${CMAKE_SOURCE_DIR}/platform/windows/*.h)
+list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX
+  "/panel/main\\.cpp$|_posix\\.cpp$|/platform/(waveout_rtaudio|sound_systems|sound_module|sound_devices|wavfile)\\.(cpp|h)$")
+list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/platform/sound_systems.h ${CMAKE_SOURCE_DIR}/platform/wavfile.h)
+add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
+target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
+# Unicode file and console calls; no min/max macros over std::min.
+target_compile_definitions(quorvox_app PUBLIC UNICODE _UNICODE NOMINMAX)
+target_link_libraries(quorvox_app PUBLIC quorvox_synth Qt6::Widgets PRIVATE winmm)
+
+# A console program: --render, --list-devices and their messages and exit
+# codes work from a console as on Linux; started from the desktop, it lets
+# its console go before the window shows.
+add_executable(quorvox panel/main.cpp)
+target_link_libraries(quorvox PRIVATE quorvox_app)
+target_compile_definitions(quorvox PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
+
+enable_testing()
+
+file(GLOB SYNTH_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/synth/*.cpp)
+add_executable(synth_tests ${SYNTH_TEST_SOURCES})
+target_link_libraries(synth_tests PRIVATE quorvox_synth GTest::gtest GTest::gtest_main)
+add_test(NAME synth_tests COMMAND synth_tests)
+
+file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h
+  ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp ${CMAKE_SOURCE_DIR}/tests/windows/*.h)
+# Linux only: real sound servers, JACK, POSIX permissions and links, fork,
+# the dynamic loader's trace.
+list(FILTER APP_TEST_SOURCES EXCLUDE REGEX
+  "/test_(render_cli_safety|render_pulse|sound_window|waveout_rtaudio|device_choice|wavfile|program_loading)\\.cpp$|/test_sound_systems\\.h$")
+add_executable(app_tests ${APP_TEST_SOURCES})
+target_link_libraries(app_tests PRIVATE quorvox_app Qt6::Test GTest::gtest SndFile::sndfile)
+# The tests run under Wine, which shows the build machine's files on a
+# drive of their own: the paths they are given start with it.
+set(QUORVOX_WINE_DRIVE "Z:" CACHE STRING "Wine's drive for the build machine's root")
+set(drive ${QUORVOX_WINE_DRIVE})
+target_compile_definitions(app_tests PRIVATE QUORVOX_PROGRAM="${drive}$<TARGET_FILE:quorvox>"
+  QUORVOX_VERSION="${PROJECT_VERSION}" QUORVOX_MANUAL="${drive}${CMAKE_SOURCE_DIR}/data/quorvox.1.in"
+  QUORVOX_SOURCE_DIR="${drive}${CMAKE_SOURCE_DIR}")
+add_dependencies(app_tests quorvox)
+add_test(NAME app_tests COMMAND app_tests)
+
+# The synthesis benchmarks; the playback ones need a Linux sound server.
+add_executable(quorvox_bench ${CMAKE_SOURCE_DIR}/bench/bench_programmes.cpp ${CMAKE_SOURCE_DIR}/bench/bench_sine.cpp)
+target_link_libraries(quorvox_bench PRIVATE quorvox_synth benchmark::benchmark benchmark::benchmark_main)
+
+install(TARGETS quorvox RUNTIME DESTINATION .)

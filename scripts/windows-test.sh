@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine and holds it to the Linux build:
+#  1. the synthesis tests and the window tests (offscreen);
+#  2. `quorvox.exe --render` writes, for each of a table of settings, the
+#     very bytes the Linux program writes (paths with backslashes and a
+#     drive letter included);
+#  3. bad input and a failed write give the same message and exit code;
+#  4. the real window, on Xvfb through Wine's PulseAudio driver, plays into
+#     a private null sink exactly what --render writes.
+# Builds both first (scripts/windows-build.sh, the Linux build tree).
+#
+#   scripts/windows-test.sh [WINDOWS-BUILD-DIR]     (default: build-windows)
+# Stops every process it started, by PID; exit status 0 only if all held.
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+root=$QUORVOX_ROOT
+quorvox_install_packages wine64 xvfb xauth xdotool pulseaudio pulseaudio-utils
+wbuild=$(realpath -m "${1:-$root/build-windows}")
+lbuild=${QUORVOX_BUILD_DIR:-$root/build}
+
+t0=$SECONDS
+package=$("$root/scripts/windows-build.sh" "$wbuild" | tail -1)
+quorvox_build "$lbuild" -DCMAKE_BUILD_TYPE=Release >&2
+echo "windows-test: builds ready in $((SECONDS - t0)) s" >&2
+qt=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$wbuild/CMakeCache.txt")
+# The tests read the renders back with libsndfile; the program itself does not load it.
+sndfile=$(sed -n 's/^SndFile_DIR:PATH=\(.*\)\/lib\/cmake\/SndFile$/\1/p' "$wbuild/CMakeCache.txt")
+
+work=$(mktemp -d)
+chmod 700 "$work"
+pids=()
+cleanup() {
+  set +e
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  # The prefix's own server, asked to end once its programs have.
+  [ -n "${WINEPREFIX:-}" ] && /usr/lib/wine/wineserver -k 2>/dev/null
+  "$root/scripts/sound-server.sh" stop "$work/pulse"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private Wine prefix, made once per build tree; no sound driver for the
+# offscreen tests, PulseAudio for the real window.
+export WINEPREFIX=$wbuild/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export XDG_RUNTIME_DIR=$work HOME=$work
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  t1=$SECONDS
+  $wine wineboot --init >/dev/null 2>&1
+  /usr/lib/wine/wineserver -w
+  echo "windows-test: Wine prefix made in $((SECONDS - t1)) s" >&2
+fi
+# "Z:" is Wine's drive for the Unix root.
+winpath() { echo "Z:${1//\//\\}"; }
+export WINEPATH="$(winpath "$package");$(winpath "$qt/bin");$(winpath "$sndfile/bin")"
+failed=0
+fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
+
+# Wine makes a window for every program, even one whose Qt draws offscreen:
+# a virtual X server serves them all, and the real window in the end.
+Xvfb -displayfd 3 -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+# Wine's ALSA and OSS drivers stay off (their library notes would reach
+# stderr); its PulseAudio driver is on only where a test server runs.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,wineoss.drv=d"
+no_sound="$WINEDLLOVERRIDES;winepulse.drv=d"
+
+# 1. The test programs, offscreen, with no sound driver.
+t1=$SECONDS
+(
+  cd "$wbuild"
+  export QT_QPA_PLATFORM=offscreen PULSE_SERVER=unix:/nonexistent
+  export QUORVOX_TEST_NO_SOUND=1 WINEDLLOVERRIDES=$no_sound
+  # Qt's offscreen platform finds no fonts on Windows (its font database
+  # there is empty), so the tests that measure text run on Linux only.
+  $wine synth_tests.exe --gtest_brief=1 &&
+    $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption' 
+) || fail "the test programs under Wine"
+echo "windows-test: test programs under Wine $((SECONDS - t1)) s" >&2
+
+# 2. Renders, byte for byte.
+t1=$SECONDS
+export WINEDLLOVERRIDES=$no_sound
+mkdir -p "$work/out"
+renders=(
+  "--speed slow --markers"
+  "--speed fast-smooth --seconds 3"
+  "--speed fast-stepped --range hf --mode linear --seconds 2"
+  "--speed white --seed 7 --seconds 2 --channels independent --left-level 3 --right-level 9"
+  "--speed pink --seed 1 --seconds 2"
+  "--speed manual --manual-left 40 --manual-right 120 --unlock --chirp 2.5 --seconds 2"
+  "--speed no-sweep --f1 1000.1 --chirp 0.3 --seconds 2"
+  "--speed no-sweep --f1 997 --db-steps 3 --level 5 --seconds 1"
+)
+for i in "${!renders[@]}"; do
+  # shellcheck disable=SC2086
+  "$lbuild/quorvox" --render "$work/out/linux-$i.wav" ${renders[$i]} --quiet ||
+    fail "Linux render ${renders[$i]}"
+  # shellcheck disable=SC2086
+  $wine "$package/quorvox.exe" --render "$(winpath "$work/out/windows-$i.wav")" ${renders[$i]} --quiet ||
+    fail "Windows render ${renders[$i]}"
+  cmp -s "$work/out/linux-$i.wav" "$work/out/windows-$i.wav" || fail "render differs: ${renders[$i]}"
+done
+# A relative path with a backslash, from the folder above.
+mkdir -p "$work/out/sub"
+(cd "$work/out" && $wine "$package/quorvox.exe" --render 'sub\rel.wav' ${renders[1]} --quiet) &&
+  cmp -s "$work/out/linux-1.wav" "$work/out/sub/rel.wav" || fail "render to a relative backslash path"
+# To standard output, through a pipe: no text-mode translation.
+$wine "$package/quorvox.exe" --render - ${renders[1]} --quiet | cmp -s "$work/out/linux-1.wav" - ||
+  fail "render to standard output"
+echo "windows-test: ${#renders[@]} renders compared in $((SECONDS - t1)) s" >&2
+
+# 3. Bad input and failed writes: the same line and exit code as on Linux.
+mkdir -p "$work/bad/taken"
+bad=(
+  "--render out.wav --bogus"
+  "--render out.wav --speed medium --seconds 1"
+  "--render out.wav --seconds 0"
+  "--render out.wav"
+  "--render out.wav --f1 0 --seconds 1"
+  "--render missing/out.wav --speed slow"
+  "--render taken --speed slow"
+  "--device oss:default"
+)
+for args in "${bad[@]}"; do
+  # shellcheck disable=SC2086
+  (cd "$work/bad" && "$lbuild/quorvox" $args >"$work/l.out" 2>"$work/l.err"; echo $? >"$work/l.code") || true
+  # shellcheck disable=SC2086
+  (cd "$work/bad" && $wine "$package/quorvox.exe" $args >"$work/w.out" 2>"$work/w.err"; echo $? >"$work/w.code") || true
+  # The sound systems' names differ by platform and stand at the line's end.
+  sed -i 's/quorvox knows .*$/quorvox knows .../' "$work/l.err" "$work/w.err"
+  if ! cmp -s "$work/l.code" "$work/w.code" || ! cmp -s "$work/l.err" "$work/w.err"; then
+    fail "bad input \"$args\": Linux $(cat "$work/l.code") $(cat "$work/l.err"); Windows $(cat "$work/w.code") $(cat "$work/w.err")"
+  fi
+done
+[ "$(ls "$work/bad")" = taken ] || fail "bad input left files: $(ls "$work/bad")"
+
+# 4. The real window plays into a null sink what --render writes.
+t1=$SECONDS
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES%;winepulse.drv=d}
+"$root/scripts/sound-server.sh" pulse "$work/pulse" || fail "no PulseAudio server"
+export PULSE_SERVER=unix:$work/pulse/native
+(
+  cd "$wbuild"
+  export QT_QPA_PLATFORM=offscreen QUORVOX_TEST_WINE_PULSE=1
+  $wine app_tests.exe --gtest_brief=1 --gtest_filter='WinMMSound.*'
+) || fail "the device through Wine's PulseAudio driver"
+parec --raw --latency-msec=20 -d testsink.monitor --format=s16le --rate=44100 --channels=2 >"$work/rec.raw" &
+rec=$!
+pids+=($rec)
+(cd "$work" && exec $wine "$package/quorvox.exe") &
+q=$!
+pids+=($q)
+for _ in $(seq 200); do xdotool search --onlyvisible --name 'Quorvox V' >/dev/null 2>&1 && break; sleep 0.1; done
+win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1)
+if [ -z "$win" ]; then
+  fail "the window did not show under Wine"
+else
+  sleep 1
+  # Start is the default button: Enter starts, and again stops. Without a
+  # window manager Wine may not take the keyboard; then the mouse clicks
+  # Start (16, 344, 65 x 25 in the 443 x 388 client area, which Wine's own
+  # frame, if any, surrounds with its caption on top).
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key Return
+  sleep 1.5
+  start_by_mouse=
+  if [ -z "$(tr -d '\0' <"$work/rec.raw" | head -c1 | od -An -tx1)" ]; then  # only silence yet
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    bx=$(( (WIDTH - 443) / 2 )) by=$(( HEIGHT - 388 - (WIDTH - 443) / 2 ))
+    xdotool mousemove --window "$win" $((bx + 48)) $((by + 356)) click 1
+    start_by_mouse=1
+    echo "windows-test: Enter did not start the window under Wine; the mouse did" >&2
+  fi
+  sleep 4
+  if [ -n "$start_by_mouse" ]; then
+    xdotool mousemove --window "$win" $((bx + 48)) $((by + 356)) click 1
+  else
+    xdotool key Return
+  fi
+  sleep 1
+  xdotool key alt+F4 2>/dev/null || true
+fi
+for _ in $(seq 100); do kill -0 "$q" 2>/dev/null || break; sleep 0.1; done
+kill "$q" 2>/dev/null || true
+wait "$q" 2>/dev/null || true
+kill -INT "$rec"; wait "$rec" 2>/dev/null || true
+"$lbuild/quorvox" --render "$work/window.wav" --seconds 8 --quiet
+if ! python3 "$root/scripts/same-samples.py" "$work/rec.raw" "$work/window.wav" 3; then
+  fail "the window under Wine did not play what --render writes"
+fi
+echo "windows-test: real window through Wine's PulseAudio driver $((SECONDS - t1)) s" >&2
+
+echo "windows-test: all $((SECONDS - t0)) s" >&2
+[ "$failed" -eq 0 ] && echo "windows-test: all held" >&2
+exit "$failed"
