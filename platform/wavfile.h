@@ -59,6 +59,9 @@ private:
   bool OpenTemporary(const std::string& dir, const std::string& name, Temporary temporary);
   bool LinkUnnamed();
   bool WriteStreamHeader();
+  // The file's part of Commit, on each platform: the sizes into the header,
+  // the data on disk, the name given.
+  bool FinishFile();
   void Fail(const std::string& reason);
   void Discard();
 

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -189,48 +188,8 @@ bool WavFile::CreateStream(int fd, std::uint64_t frames, const std::string& name
   return true;
 }
 
-bool WavFile::WriteStreamHeader()
+bool WavFile::FinishFile()
 {
-  header_written_ = true;
-  const std::array<unsigned char, 44> header = WavHeader(declared_frames_);
-  if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
-    Fail(std::strerror(system_error_));
-    return false;
-  }
-  return true;
-}
-
-bool WavFile::Write(const std::int16_t* samples, std::size_t frames)
-{
-  if (Failed() || fd_ < 0)
-    return false;
-  if (stream_ && !header_written_ && !WriteStreamHeader())
-    return false;
-  static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
-  const std::int64_t bytes = static_cast<std::int64_t>(frames * 4);
-  if (WriteBytes(samples, bytes) != bytes) {
-    Fail(std::strerror(system_error_));
-    return false;
-  }
-  frames_ += frames;
-  return true;
-}
-
-bool WavFile::Commit()
-{
-  if (Failed() || fd_ < 0)
-    return false;
-  if (stream_) {
-    if (!header_written_ && !WriteStreamHeader())
-      return false;
-    const std::int16_t silence[2 * 1024] = {};
-    while (frames_ < declared_frames_)
-      if (!Write(silence, static_cast<std::size_t>(std::min<std::uint64_t>(declared_frames_ - frames_, 1024))))
-        return false;
-    stream_ = false;
-    fd_ = -1;
-    return true;
-  }
   // The sizes, now that they are known.
   const std::array<unsigned char, 44> header = WavHeader(frames_);
   if (::_lseeki64(fd_, 0, SEEK_SET) != 0 ||
