@@ -345,6 +345,12 @@ std::uint64_t StreamWaveOut::Underruns() const
   return s ? s->underruns.load() : 0;
 }
 
+unsigned StreamWaveOut::HandOverErrors() const
+{
+  const Session* s = Latest();
+  return s ? s->write_errors.load() : 0;
+}
+
 int StreamWaveOut::StillClosing() const
 {
   return static_cast<int>(std::count_if(closing_.begin(), closing_.end(),

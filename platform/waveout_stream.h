@@ -53,6 +53,9 @@ public:
   // Callbacks since the open that found fewer frames queued than asked for
   // and filled the rest with silence.
   std::uint64_t Underruns() const;
+  // Hand-overs to the sound system that failed since the open (each is
+  // followed by one callback of silence while the queue holds).
+  unsigned HandOverErrors() const;
   // Streams whose close has not finished yet (a hung sound system).
   int StillClosing() const;
 

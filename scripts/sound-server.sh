@@ -100,10 +100,14 @@ pipewire)
   need wireplumber wireplumber
   need pulseaudio-utils pactl
   need dbus dbus-daemon
-  # The graph runs at our rate, so nothing is resampled on its way to the sink.
+  # The graph runs at our rate, so nothing is resampled on its way to the
+  # sink, and in cycles of 2048 frames (46 ms), the longest it allows. The
+  # recorder's 20 ms would otherwise bring them down to 512 frames, and a
+  # server that misses one 11.6 ms cycle on a busy machine loses those
+  # frames to silence, whoever plays.
   mkdir -p "$dir/config/pipewire/pipewire.conf.d"
-  printf 'context.properties = {\n  default.clock.rate = %s\n  default.clock.allowed-rates = [ %s ]\n}\n' \
-    "$rate" "$rate" >"$dir/config/pipewire/pipewire.conf.d/rate.conf"
+  printf 'context.properties = {\n  default.clock.rate = %s\n  default.clock.allowed-rates = [ %s ]\n  default.clock.min-quantum = 2048\n}\n' \
+    "$rate" "$rate" >"$dir/config/pipewire/pipewire.conf.d/clock.conf"
   export XDG_RUNTIME_DIR=$dir HOME=$dir XDG_CONFIG_HOME=$dir/config DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
   unset PULSE_SERVER PIPEWIRE_REMOTE
   dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$dir/dbus.log" 2>&1 &

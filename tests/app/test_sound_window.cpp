@@ -58,10 +58,22 @@ std::vector<std::int16_t> Simulated(const Settings& s)
   return w.device.Played();
 }
 
+// What the device itself saw of a run: for a failure's message.
+struct DeviceCounts {
+  std::uint64_t underruns = 0;
+  unsigned hand_over_errors = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const DeviceCounts& c)
+{
+  return os << "the device counted " << c.underruns << " underruns and " << c.hand_over_errors
+            << " failed hand-overs";
+}
+
 // A real window on the test sink of `system`, plays `seconds` of wall time,
 // stops, and returns what reached the sink.
 std::vector<std::int16_t> Recorded(System system, const QString& dir, const Settings& s, double seconds,
-                                   qint64* stopMs = nullptr)
+                                   DeviceCounts& counts, qint64* stopMs = nullptr)
 {
   SinkRecorder recorder(system, dir);
   EXPECT_TRUE(recorder.Start());
@@ -77,6 +89,7 @@ std::vector<std::int16_t> Recorded(System system, const QString& dir, const Sett
   QElapsedTimer t;
   t.start();
   RunUntil([] { return false; }, static_cast<int>(seconds * 1000));
+  counts = {real.device.Underruns(), real.device.HandOverErrors()};
   t.restart();
   f.btnStartClick(&f);
   if (stopMs)
@@ -116,10 +129,11 @@ void SlowSweepWithMarkersSoundsAsSimulated(System system)
   const auto expected = Simulated(s);
   ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
   qint64 stopMs = 0;
-  const auto recorded = Recorded(system, dir, s, 4.0, &stopMs);
+  DeviceCounts counts;
+  const auto recorded = Recorded(system, dir, s, 4.0, counts, &stopMs);
   // Three seconds or more: twelve chunks, a marker gap among them.
   std::size_t frames = 0;
-  EXPECT_TRUE(SoundsAs(recorded, expected, frames));
+  EXPECT_TRUE(SoundsAs(recorded, expected, frames)) << counts;
   EXPECT_GE(frames, 3u * 44100);
   EXPECT_LT(stopMs, 2500);
 }
@@ -136,9 +150,10 @@ void WhiteNoiseWithAFixedSeedSoundsAsSimulated(System system)
   std::vector<std::int16_t> loop;
   for (int i = 0; i < 4; ++i)
     loop.insert(loop.end(), pass.begin(), pass.end());
-  const auto recorded = Recorded(system, dir, s, 3.5);
+  DeviceCounts counts;
+  const auto recorded = Recorded(system, dir, s, 3.5, counts);
   std::size_t frames = 0;
-  EXPECT_TRUE(SoundsAs(recorded, loop, frames));
+  EXPECT_TRUE(SoundsAs(recorded, loop, frames)) << counts;
   EXPECT_GE(frames, 2u * 57330);  // at least two passes of the loop
 }
 

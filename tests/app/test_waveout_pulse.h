@@ -22,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace wavetest {
@@ -207,6 +208,24 @@ inline std::size_t MatchingFrames(const std::vector<std::int16_t>& recording, st
   return n;
 }
 
+// Where the recording from frame `r` on picks the playback up again, once it
+// broke off after `frames` frames: told so that a failure says whether the
+// gap was silence put in (nothing lost) or frames lost, and how many.
+inline std::string WhereItResumes(const std::vector<std::int16_t>& recording, std::size_t r,
+                                  std::span<const std::int16_t> played, std::size_t frames)
+{
+  constexpr std::size_t kEnough = 256;  // frames that cannot match by chance
+  const std::size_t played_frames = played.size() / 2;
+  for (std::size_t skip = 0; frames + skip < played_frames && skip <= 44100; ++skip) {
+    const std::size_t n = MatchingFrames(recording, r, played.subspan(2 * (frames + skip)));
+    if (n >= kEnough || (n > 0 && frames + skip + n == played_frames))
+      return skip == 0 ? "; what follows continues the playback: nothing was lost"
+                       : "; what follows resumes the playback " + std::to_string(skip) + " frames on: " +
+                             std::to_string(skip) + " frames were lost";
+  }
+  return "; what follows is not the playback within a second of where it broke off";
+}
+
 // Whether the recording holds `played` exactly from frame `at` on, and
 // nothing but silence after the last frame that follows it: a dropout, a
 // slip or a changed sample anywhere fails. `frames` gets how many frames of
@@ -222,7 +241,7 @@ inline testing::AssertionResult PlaysExactly(const std::vector<std::int16_t>& re
       return testing::AssertionFailure()
              << "the recording follows the playback for " << frames << " frames, then differs"
              << (zeros ? " after a silence of " + std::to_string(zeros) + " frames" : std::string())
-             << " and sounds again at recorded frame " << r;
+             << " and sounds again at recorded frame " << r << WhereItResumes(recording, r, played, frames);
     }
   }
   return testing::AssertionSuccess();
