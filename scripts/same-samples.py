@@ -54,10 +54,33 @@ def main():
     if got == want:
         print('same-samples: identical to the render, sample for sample')
         return 0
-    first = next(i for i in range(min(len(got), len(want))) if got[i] != want[i]) if len(want) == len(got) else None
-    print(f'same-samples: differs from the render' +
-          (f' from frame {first // FRAME} of what played' if first is not None else ': render too short'))
+    if len(want) != len(got):
+        print('same-samples: differs from the render: render too short')
+        return 1
+    first = next(i for i in range(len(got)) if got[i] != want[i]) // FRAME
+    print(f'same-samples: differs from the render from frame {first} of what played{what_follows(got, render, w0, first)}')
     return 1
+
+
+def what_follows(got, render, w0, first):
+    """Whether a break at frame `first` of what played is silence put in
+    (nothing lost), frames lost, or something else: each has another cause."""
+    silent = b'\0' * FRAME
+    frames = len(got) // FRAME
+    end = first
+    while end < frames and got[end * FRAME:(end + 1) * FRAME] == silent:
+        end += 1
+    zeros = end - first
+    if zeros == 0 or end == frames:
+        return ''
+    probe = got[end * FRAME:min(frames, end + 256) * FRAME]  # 256 frames cannot match by chance
+    for skip in range(0, 44101):
+        at = (w0 + first + skip) * FRAME
+        if render[at:at + len(probe)] == probe:
+            if skip == 0:
+                return f'; after {zeros} frames of silence it goes on where it broke off: nothing was lost'
+            return f'; after {zeros} frames of silence it goes on {skip} frames further: {skip} frames were lost'
+    return f'; after {zeros} frames of silence it is not the render within a second'
 
 
 sys.exit(main())
