@@ -58,6 +58,7 @@ private:
   void NoteSystemError(int error_number);
   bool OpenTemporary(const std::string& dir, const std::string& name, Temporary temporary);
   bool LinkUnnamed();
+  bool WriteHeader(std::uint64_t frames);
   bool WriteStreamHeader();
   // The file's part of Commit, on each platform: the sizes into the header,
   // the data on disk, the name given.

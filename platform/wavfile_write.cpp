@@ -10,17 +10,22 @@
 
 #include "platform/wav_header.h"
 
-bool WavFile::WriteStreamHeader()
+bool WavFile::WriteHeader(std::uint64_t frames)
 {
-  // Held back until the first sample, so that a render refused at its start
-  // writes nothing.
-  header_written_ = true;
-  const std::array<unsigned char, 44> header = WavHeader(declared_frames_);
+  const std::array<unsigned char, 44> header = WavHeader(frames);
   if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
     Fail(std::strerror(system_error_));
     return false;
   }
   return true;
+}
+
+bool WavFile::WriteStreamHeader()
+{
+  // Held back until the first sample, so that a render refused at its start
+  // writes nothing.
+  header_written_ = true;
+  return WriteHeader(declared_frames_);
 }
 
 bool WavFile::Write(const std::int16_t* samples, std::size_t frames)

@@ -149,14 +149,13 @@ constexpr std::array<long double, 8192> kQuarterSine = QuarterSine();
 void BuildSineTable(PSineTable table, long double amplitude)
 {
   TSineTable& t = *table;
-  const std::array<long double, 8192>& sine = kQuarterSine;
   const audio_sample peak = RoundToSample(amplitude * 32767.0L);
   t[0] = 0;
   t[8192] = peak;
   t[16384] = 0;
   t[24576] = static_cast<audio_sample>(-peak);
   for (int i = 1; i <= 8191; ++i) {
-    const audio_sample v = RoundToSample((sine[i] * 32767.0L) * amplitude);
+    const audio_sample v = RoundToSample((kQuarterSine[i] * 32767.0L) * amplitude);
     const audio_sample neg = static_cast<audio_sample>(-v);
     t[i] = v;
     t[16384 - i] = v;

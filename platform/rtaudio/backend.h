@@ -2,6 +2,8 @@
 // table hands out. Nothing here is seen by the program itself.
 #pragma once
 
+#include <rtaudio/RtAudio.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ namespace rtaudio_backend {
 // for, held briefly. (JACK plays in its server's periods whatever we ask.)
 constexpr unsigned kFramesPerCallback = 512;
 constexpr unsigned kCallbackBuffers = 24;
+
+// RtAudio's API for one of SoundSystems(); UNSPECIFIED for another name.
+RtAudio::Api ApiOf(const std::string& system);
 
 // See PulseServerAnswers and SystemOutputs in platform/sound_systems.h.
 bool PulseServerAnswers();

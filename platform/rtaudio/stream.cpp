@@ -94,15 +94,6 @@ std::int64_t SteadyNs()
 // its server (JACK calls it every period, some 23 ms).
 constexpr int kSilentJackMs = 1500;
 
-RtAudio::Api ApiOf(const std::string& system)
-{
-  if (system == "jack")
-    return RtAudio::UNIX_JACK;
-  if (system == "alsa")
-    return RtAudio::LINUX_ALSA;
-  return RtAudio::LINUX_PULSE;
-}
-
 // One RtAudio output stream on the target's device.
 class RtAudioStream final : public AudioStream {
 public:

@@ -6,8 +6,6 @@
 
 namespace rtaudio_backend {
 
-namespace {
-
 RtAudio::Api ApiOf(const std::string& system)
 {
   if (system == "pulse")
@@ -18,8 +16,6 @@ RtAudio::Api ApiOf(const std::string& system)
     return RtAudio::LINUX_ALSA;
   return RtAudio::UNSPECIFIED;
 }
-
-}  // namespace
 
 bool PulseServerAnswers()
 {

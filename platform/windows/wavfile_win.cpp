@@ -143,13 +143,7 @@ bool WavFile::Create(const std::string& path, Temporary)
   }
   if (!OpenTemporary(dir, name, Temporary::named))
     return false;
-  // The header's sizes are filled in by Commit.
-  const std::array<unsigned char, 44> header = WavHeader(0);
-  if (WriteBytes(header.data(), header.size()) != static_cast<std::int64_t>(header.size())) {
-    Fail(std::strerror(system_error_));
-    return false;
-  }
-  return true;
+  return WriteHeader(0);  // its sizes are filled in by Commit
 }
 
 bool WavFile::OpenTemporary(const std::string& dir, const std::string& name, Temporary)
