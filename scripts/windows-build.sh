@@ -8,7 +8,7 @@
 # Prints the folder's path on its last line.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-quorvox_install_packages  # the fonts the folder carries
+quorvox_install_packages nsis  # the fonts the folder carries; the installer
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -49,4 +49,25 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf /usr/share/fonts/tru
 cp /usr/share/doc/fonts-dejavu-extra/copyright "$package/fonts/COPYRIGHT.txt"
 cp "$root/data/copyright" "$package/COPYRIGHT.txt"
 (cd "$build" && cmake -E tar cf Quorvox-windows-x64.zip --format=zip Quorvox)
+
+# The installer, with the folder's files named one by one, so that the
+# uninstaller removes exactly those.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+setup=$build/Quorvox-$version-setup.exe
+rm -f "$setup"
+(
+  cd "$package"
+  find . -type d | sort | while read -r d; do
+    d=${d#.}
+    d=${d#/}
+    echo "SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
+    find "./$d" -mindepth 1 -maxdepth 1 -type f | sort | while read -r f; do echo "File \"$package/${f#./}\""; done
+  done >"$build/installer-files.nsh"
+  {
+    find . -type f | sort | while read -r f; do f=${f#./}; echo "Delete \"\$INSTDIR\\${f//\//\\}\""; done
+    find . -mindepth 1 -type d | sort -r | while read -r d; do d=${d#./}; echo "RMDir \"\$INSTDIR\\${d//\//\\}\""; done
+  } >"$build/installer-unfiles.nsh"
+)
+makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DICON="$build/icon/quorvox.ico" \
+  -DFILES="$build/installer-files.nsh" -DUNFILES="$build/installer-unfiles.nsh" "$root/data/windows/installer.nsi" >&2
 echo "$package"
