@@ -6,7 +6,10 @@
 #     drive letter included);
 #  3. bad input and a failed write give the same message and exit code;
 #  4. the real window, on Xvfb through Wine's PulseAudio driver, plays into
-#     a private null sink exactly what --render writes.
+#     a private null sink exactly what --render writes, and shows the icon;
+#  5. the installer installs silently, the installed program answers as the
+#     folder's does, the Start-menu entry and the uninstaller's registration
+#     are there, and the silent uninstall leaves nothing of the program.
 # Builds both first (scripts/windows-build.sh, the Linux build tree).
 #
 #   scripts/windows-test.sh [WINDOWS-BUILD-DIR]     (default: build-windows)
@@ -14,7 +17,7 @@
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 root=$QUORVOX_ROOT
-quorvox_install_packages wine64 xvfb xauth xdotool pulseaudio pulseaudio-utils
+quorvox_install_packages wine64 xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils
 wbuild=$(realpath -m "${1:-$root/build-windows}")
 lbuild=${QUORVOX_BUILD_DIR:-$root/build}
 
@@ -161,6 +164,10 @@ if [ -z "$win" ]; then
   fail "the window did not show under Wine"
 else
   sleep 1
+  # The icon in the program's resources reaches the window: Wine hands it
+  # to X as _NET_WM_ICON, pixel for pixel (without one it hands its own).
+  xprop -id "$win" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON |
+    python3 "$root/scripts/same-icon.py" "$wbuild/icon/32.png" >&2 || fail "the window does not show Quorvox's icon"
   # Start is the default button: Enter starts, and again stops. Without a
   # window manager Wine may not take the keyboard; then the mouse clicks
   # Start (16, 344, 65 x 25 in the 443 x 388 client area, which Wine's own
@@ -194,6 +201,57 @@ if ! python3 "$root/scripts/same-samples.py" "$work/rec.raw" "$work/window.wav" 
   fail "the window under Wine did not play what --render writes"
 fi
 echo "windows-test: real window through Wine's PulseAudio driver $((SECONDS - t1)) s" >&2
+
+# 5. The installer, silent, into the prefix's Program Files and back out.
+t1=$SECONDS
+export WINEDLLOVERRIDES=$no_sound
+setup=$(ls "$wbuild"/Quorvox-*-setup.exe)
+drive=$WINEPREFIX/drive_c
+installed="$drive/Program Files/Quorvox"
+shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvox.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvox'
+# Everything in the prefix but the temporary folders, where the uninstaller
+# runs a copy of itself that Windows deletes at the next restart (checked
+# below), and the registry files, whose own bookkeeping changes with every
+# program run (checked by name below).
+prefix_files() {
+  (cd "$drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print) | sort
+}
+[ ! -e "$installed" ] || fail "a Quorvox install was left in the Wine prefix by an earlier run"
+/usr/lib/wine/wineserver -w
+prefix_files >"$work/before.txt"
+# The installed program finds its DLLs beside itself.
+winepath_saved=$WINEPATH
+unset WINEPATH
+$wine "$(winpath "$setup")" /S || fail "the installer /S: exit $?"
+/usr/lib/wine/wineserver -w
+[ -f "$installed/quorvox.exe" ] || fail "no quorvox.exe under Program Files after the installer"
+[ -f "$shortcut" ] || fail "no Start-menu entry: $shortcut"
+$wine reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
+  fail "the uninstaller is not registered with Windows ($key)"
+$wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -q "$("$lbuild/quorvox" --version | awk '{print $NF}')" ||
+  fail "the registered version is not the program's"
+[ "$($wine "$installed/quorvox.exe" --version | tr -d '\r')" = "$("$lbuild/quorvox" --version)" ] ||
+  fail "the installed quorvox.exe --version differs from the Linux program's"
+# shellcheck disable=SC2086
+$wine "$installed/quorvox.exe" --render "$(winpath "$work/out/installed.wav")" ${renders[1]} --quiet &&
+  cmp -s "$work/out/linux-1.wav" "$work/out/installed.wav" || fail "the installed program's render differs"
+# The uninstaller runs a copy of itself from the temporary folder.
+$wine "$installed/uninstall.exe" /S || fail "the uninstaller /S: exit $?"
+/usr/lib/wine/wineserver -w
+export WINEPATH=$winepath_saved
+prefix_files >"$work/after.txt"
+if ! diff -q "$work/before.txt" "$work/after.txt" >/dev/null; then
+  fail "the uninstaller left or changed files in the prefix: $(diff "$work/before.txt" "$work/after.txt" | grep '^[<>]' | head -5 | tr '\n' ' ')"
+fi
+if $wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller left its registry key"; fi
+# A restart, as Windows makes it, deletes the uninstaller's copy.
+$wine wineboot -r >/dev/null 2>&1
+/usr/lib/wine/wineserver -w
+left=$(find "$drive/windows/temp" "$drive"/users/*/Temp -path '*/~nsu*' -type f 2>/dev/null)
+[ -z "$left" ] || fail "the uninstaller's copy outlived a restart: $left"
+grep -il quorvox "$WINEPREFIX"/*.reg >/dev/null && fail "the registry still names Quorvox: $(grep -ih quorvox "$WINEPREFIX"/*.reg | head -3)"
+echo "windows-test: installer, installed program and uninstaller $((SECONDS - t1)) s" >&2
 
 echo "windows-test: all $((SECONDS - t0)) s" >&2
 [ "$failed" -eq 0 ] && echo "windows-test: all held" >&2
