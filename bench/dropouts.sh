@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Plays a 45 s slow sweep through the real window into a private test sink
-# with 0, 2 and 4 busy loops, paplay beside it, and prints the table of
-# dropouts, latencies at the sink and CPU. About seven minutes.
-# Build first (./test or ./run).
+# under load, paplay beside it, and prints the table of dropouts, latencies
+# at the sink and CPU. The loads: --loads=0,2,4 (busy loops in this session,
+# the default), --external-loads=6,8 (busy loops each in a session of its
+# own, as other programs run) and --build-load (a parallel build of Quorvox
+# in a session of its own, in a scratch build tree made here). About two
+# minutes a load. Build first (./test or ./run).
 #
 # A first argument --system=S picks the sound system: pulse (the default),
 # pipewire (its PulseAudio server), jack (jackd's dummy driver; the window
@@ -48,4 +51,12 @@ CONF
   exit 2
   ;;
 esac
+for a in "$@"; do
+  if [ "$a" = --build-load ]; then
+    # The compiles must cost what they cost: no compiler cache.
+    export QUORVOX_BENCH_BUILD_DIR=${QUORVOX_BENCH_BUILD_DIR:-/tmp/quorvox-bench-build}
+    env -u CMAKE_CXX_COMPILER_LAUNCHER -u CMAKE_C_COMPILER_LAUNCHER \
+      cmake -S "$root" -B "$QUORVOX_BENCH_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+done
 "$root/build/bench/quorvox_dropout_bench" "${extra[@]}" "$@"

@@ -1,6 +1,6 @@
 // Playback under load, as a listener hears it: the real window plays a 45 s
-// slow sweep (wide range, markers) into a null sink while 0, 2 and 4 busy
-// loops compete for the cores; the sink's monitor is recorded with arrival
+// slow sweep (wide range, markers) into a null sink while other work
+// competes for the cores (see Load); the sink's monitor is recorded with arrival
 // times and compared with what the simulated device records for the same
 // settings. paplay, at its default buffering, plays the same samples beside
 // it as the yardstick. Needs a PulseAudio or PipeWire server with a sink "testsink"
@@ -20,6 +20,7 @@
 #include <QCheckBox>
 
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -261,29 +263,69 @@ Comparison Compare(const std::vector<std::int16_t>& rec, const std::vector<std::
   return c;
 }
 
-// Busy loops at normal priority, as a loaded desktop has.
+// What competes for the cores: busy loops in the player's own session
+// (the scheduler groups a session's processes, so these barely touch it),
+// busy loops each in a session of its own (as other programs on a desktop
+// are), or a parallel build of Quorvox itself in a session of its own.
+struct LoadKind {
+  enum Kind { own_session, other_sessions, build } kind = own_session;
+  int loops = 0;
+  std::string Name() const
+  {
+    switch (kind) {
+    case other_sessions: return std::to_string(loops) + " loops, other sessions";
+    case build: return "parallel build, other session";
+    default: return std::to_string(loops) + " loops, own session";
+    }
+  }
+};
+
+// Where the build load builds: bench/dropouts.sh names a scratch folder.
+std::string BuildLoadDir()
+{
+  const QByteArray dir = qgetenv("QUORVOX_BENCH_BUILD_DIR");
+  return dir.isEmpty() ? std::string("/tmp/quorvox-bench-build") : dir.toStdString();
+}
+
 class Load {
 public:
-  explicit Load(int loops)
+  explicit Load(const LoadKind& load)
   {
-    for (int i = 0; i < loops; ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", "while :; do :; done", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      pids_.push_back(pid);
+    if (load.kind == LoadKind::build) {
+      // Cleaned and built again for as long as the run lasts.
+      const std::string script = "while :; do cmake --build '" + BuildLoadDir() + "' --target clean >/dev/null 2>&1; "
+                                 "cmake --build '" + BuildLoadDir() + "' -j 4 >/dev/null 2>&1; done";
+      Spawn(script, true);
+      return;
     }
+    for (int i = 0; i < load.loops; ++i)
+      Spawn("while :; do :; done", load.kind == LoadKind::other_sessions);
   }
   ~Load()
   {
+    // Each load leads a process group of its own; the build's compilers too.
     for (pid_t pid : pids_) {
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
   }
 
 private:
+  void Spawn(const std::string& script, bool own_session)
+  {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (own_session)
+        setsid();
+      else
+        setpgid(0, 0);
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid, pid);  // either order of the race leaves the same group
+    pids_.push_back(pid);
+  }
+
   std::vector<pid_t> pids_;
 };
 
@@ -295,7 +337,7 @@ double Median(std::vector<double> v)
 
 struct Row {
   std::string player;
-  int loops = 0;
+  LoadKind load;
   Comparison cmp;
   double first_sound_ms = 0;
   double stop_ms = 0;
@@ -331,10 +373,10 @@ void Latencies(Row& row, StartFn start, StopFn stop)
   row.stop_ms = Median(last);
 }
 
-Row WindowRun(int loops, const std::vector<std::int16_t>& ref)
+Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref)
 {
-  Row row{"Quorvox", loops, {}, 0, 0, 0};
-  Load load(loops);
+  Row row{"Quorvox", kind, {}, 0, 0, 0};
+  Load load(kind);
   GlobalMemory memory;
   SilentDialogs dialogs;
   RtAudioWaveOut device;
@@ -394,10 +436,10 @@ pid_t Paplay(const std::string& wav)
   return pid;
 }
 
-Row PaplayRun(int loops, const std::vector<std::int16_t>& ref, const std::string& wav)
+Row PaplayRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, const std::string& wav)
 {
-  Row row{"paplay", loops, {}, 0, 0, 0};
-  Load load(loops);
+  Row row{"paplay", kind, {}, 0, 0, 0};
+  Load load(kind);
   Recorder rec;
   if (!rec.Start())
     return row;
@@ -428,8 +470,8 @@ Row PaplayRun(int loops, const std::vector<std::int16_t>& ref, const std::string
 
 void Print(const Row& r)
 {
-  std::printf("| %-7s | %d | %d | %zu | %zu | %zu of %zu%s | %.0f ms | %.0f ms | %.2f %% |\n", r.player.c_str(),
-              r.loops, r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched, r.cmp.expected,
+  std::printf("| %-7s | %s | %d | %zu | %zu | %zu of %zu%s | %.0f ms | %.0f ms | %.2f %% |\n", r.player.c_str(),
+              r.load.Name().c_str(), r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched, r.cmp.expected,
               r.cmp.diverged ? " (diverged)" : "", r.first_sound_ms, r.stop_ms, r.cpu_percent);
   std::fflush(stdout);
 }
@@ -438,33 +480,54 @@ void Print(const Row& r)
 
 int main(int argc, char** argv)
 {
-  if (argc > 1 && std::string(argv[1]).rfind("--record=", 0) == 0)
+  if (argc > 1 && std::string(argv[1]).rfind("--record=", 0) == 0) {
+    // The recorder must not drop frames of its own under the loads it
+    // measures: realtime priority where the system grants it.
+    sched_param sp{};
+    sp.sched_priority = 10;
+    sched_setscheduler(0, SCHED_FIFO, &sp);
     return sinkrec::RecordMain(std::string(argv[1]).substr(9));
+  }
   UseSoundModuleAt(QUORVOX_SOUND_MODULE);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  std::vector<int> loads{0, 2, 4};
+  std::vector<LoadKind> loads;
   bool yardstick = true;
+  // A list of loop counts: "6,8".
+  auto counts = [](const char* p, LoadKind::Kind kind, std::vector<LoadKind>& into) {
+    for (char* end = nullptr; *p; p = *end ? end + 1 : end) {
+      const long n = std::strtol(p, &end, 10);
+      if (end == p)
+        break;
+      into.push_back({kind, static_cast<int>(n)});
+    }
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--no-paplay")
       yardstick = false;
-    else if (a.rfind("--loads=", 0) == 0) {
-      loads.clear();
-      for (const char* p = a.c_str() + 8; *p; ++p)
-        if (*p >= '0' && *p <= '9')
-          loads.push_back(*p - '0');
+    else if (a.rfind("--loads=", 0) == 0)
+      counts(a.c_str() + 8, LoadKind::own_session, loads);
+    else if (a.rfind("--external-loads=", 0) == 0)
+      counts(a.c_str() + 17, LoadKind::other_sessions, loads);
+    else if (a == "--build-load")
+      loads.push_back({LoadKind::build, 0});
+    else {
+      std::fprintf(stderr, "quorvox_dropout_bench: unknown argument %s\n", a.c_str());
+      return 2;
     }
   }
+  if (loads.empty())
+    loads = {{LoadKind::own_session, 0}, {LoadKind::own_session, 2}, {LoadKind::own_session, 4}};
   const std::vector<std::int16_t> ref = Reference();
   const std::string wav = WriteWav(ref);
-  std::printf("| player | busy loops | dropouts | silent frames inserted | frames lost | frames matched | "
+  std::printf("| player | load | dropouts | silent frames inserted | frames lost | frames matched | "
               "Start to first sound | Stop to silence | CPU per second |\n|---|---|---|---|---|---|---|---|---|\n");
-  for (int loops : loads) {
-    Print(WindowRun(loops, ref));
+  for (const LoadKind& load : loads) {
+    Print(WindowRun(load, ref));
     if (yardstick)
-      Print(PaplayRun(loops, ref, wav));
+      Print(PaplayRun(load, ref, wav));
   }
   unlink(wav.c_str());
   return 0;
