@@ -37,11 +37,17 @@ quorvox_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# quorvox_build DIR [cmake args...]: configure once, then build incrementally.
+# quorvox_build DIR [cmake args...] [-- targets...]: configure once, then
+# build incrementally the targets named, or everything.
 quorvox_build() {
   local dir=$1; shift
+  local args=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    args+=("$1"); shift
+  done
+  [ $# -gt 0 ] && shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$QUORVOX_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S "$QUORVOX_ROOT" -B "$dir" -G Ninja "${args[@]}" >/dev/null
   fi
-  cmake --build "$dir"
+  cmake --build "$dir" ${1:+--target "$@"}
 }
