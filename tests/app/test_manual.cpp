@@ -92,9 +92,10 @@ TEST(Manual, ExamplesAreAccepted)
     }
     if (!in_example)
       continue;
+    // The program's own command: up to a pipe into another.
     std::istringstream words(Plain(line));
     std::vector<std::string> args;
-    for (std::string w; words >> w;)
+    for (std::string w; words >> w && w != "|";)
       args.push_back(w);
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args.front(), "quorvox") << line;
