@@ -22,6 +22,7 @@
 #include "panel/device_choice.h"
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
+#include "panel/identity.h"
 #include "panel/render.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
@@ -214,15 +215,15 @@ int main(int argc, char* argv[])
   }
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
-                 "quorvox: no display to open the window on; start it from a desktop session, "
-                 "or under a virtual one with: xvfb-run ./run\n");
+                 "quorvox: no display to open the window on; start it in a desktop session "
+                 "(over SSH: log in with ssh -X), or write the sound with --render (see --help)\n");
     return 1;
   }
   if (!command.verbose)
     qt_default_handler = qInstallMessageHandler(QuietRuntimeDirNote);
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quorvox"));
+  SetApplicationIdentity();
 
   GlobalMemory memory;
   QtDialogs dialogs;
