@@ -115,6 +115,23 @@ void OpenStandardDescriptors()
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO); }
 #endif
 
+// The window's boxes keep their classic texts; when no output opens, the
+// terminal the program was started from also says where to look next.
+class DialogsPointingOnward final : public Dialogs {
+public:
+  void ShowMessage(const QString& text) override { boxes_.ShowMessage(text); }
+  void ShowWarning(const QString& text) override
+  {
+    if (text.startsWith(QLatin1String("Error opening waveform audio.")))
+      Say("no sound output opened: 'quorvox --list-devices' lists the outputs Quorvox sees, "
+          "and 'man quorvox' says how to start a sound server where none runs");
+    boxes_.ShowWarning(text);
+  }
+
+private:
+  QtDialogs boxes_;
+};
+
 int ListDevices()
 {
   std::vector<std::string> given_up;
@@ -226,7 +243,7 @@ int main(int argc, char* argv[])
   SetApplicationIdentity();
 
   GlobalMemory memory;
-  QtDialogs dialogs;
+  DialogsPointingOnward dialogs;
 #ifdef _WIN32
   LoadBundledFonts();
   LeaveOwnConsole();

@@ -8,7 +8,8 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Condensed, which only fonts-dejavu-extra holds. librsvg2-bin renders the
 # icon's PNG sizes. The sound servers (PulseAudio, PipeWire, JACK) and xvfb
 # serve the test suite (real sound servers, a real X server for screenshots,
-# and x11-utils to read the window's icon and class off it);
+# x11-utils to read the window's icon and class off it, xdotool to press
+# Start);
 # desktop-file-utils, appstream and groff-base check the menu entry, the
 # metadata and the manual page; dbus-daemon, at-spi2-core and python3-pyatspi
 # read the window as a screen reader does.
@@ -16,7 +17,7 @@ QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth x11-utils
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth x11-utils xdotool
   desktop-file-utils appstream groff-base dbus-daemon at-spi2-core python3-pyatspi
 )
 
