@@ -6,7 +6,8 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Build, test and run dependencies. The window's font is DejaVu Sans
 # Condensed, which only fonts-dejavu-extra holds. librsvg2-bin renders the
-# icon's PNG sizes. The sound servers (PulseAudio, PipeWire, JACK) and xvfb
+# icon's PNG sizes. qt6-wayland lets the window run natively on a Wayland
+# desktop (weston, headless, proves it in the tests). The sound servers (PulseAudio, PipeWire, JACK) and xvfb
 # serve the test suite (real sound servers, a real X server for screenshots,
 # x11-utils to read the window's icon and class off it, xdotool to press
 # Start);
@@ -16,8 +17,8 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev libfontconfig-dev
-  libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin
-  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth x11-utils xdotool
+  libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth x11-utils xdotool weston
   desktop-file-utils appstream groff-base dbus-daemon at-spi2-core python3-pyatspi
 )
 
