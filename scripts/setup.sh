@@ -7,13 +7,12 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Build, test and run dependencies. The window's font is DejaVu Sans
 # Condensed, which only fonts-dejavu-extra holds. librsvg2-bin renders the
 # icon's PNG sizes. qt6-wayland lets the window run natively on a Wayland
-# desktop (weston, headless, proves it in the tests). The sound servers (PulseAudio, PipeWire, JACK) and xvfb
+# desktop. The sound servers (PulseAudio, PipeWire, JACK), xvfb and weston
 # serve the test suite (real sound servers, a real X server for screenshots,
-# x11-utils to read the window's icon and class off it, xdotool to press
-# Start);
-# desktop-file-utils, appstream and groff-base check the menu entry, the
-# metadata and the manual page; dbus-daemon, at-spi2-core and python3-pyatspi
-# read the window as a screen reader does.
+# a headless Wayland compositor); x11-utils reads the window's icon and class
+# off it, xdotool presses Start; desktop-file-utils, appstream and groff-base
+# check the menu entry, the metadata and the manual page; dbus-daemon,
+# at-spi2-core and python3-pyatspi read the window as a screen reader does.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev libfontconfig-dev
