@@ -47,9 +47,9 @@ void TfQuorvox::NameControls()
     return [this, bar, on] {
       if (!on->isChecked())
         return QStringLiteral("Off");
-      const double dB = 20.0 * bar->Position() / tbLowPower->Position();
       if (bar->Position() == 0)
         return QStringLiteral("0 dB");
+      const double dB = 20.0 * bar->Position() / tbLowPower->Position();
       return QStringLiteral("-%1 dB").arg(QString::number(std::round(dB * 10) / 10, 'g', 4));
     };
   };

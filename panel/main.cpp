@@ -115,9 +115,12 @@ void OpenStandardDescriptors()
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO); }
 #endif
 
+#ifdef _WIN32
+using WindowDialogs = QtDialogs;
+#else
 // The window's boxes keep their classic texts; when no output opens, the
 // terminal the program was started from also says where to look next.
-class DialogsPointingOnward final : public Dialogs {
+class WindowDialogs final : public Dialogs {
 public:
   void ShowMessage(const QString& text) override { boxes_.ShowMessage(text); }
   void ShowWarning(const QString& text) override
@@ -131,6 +134,7 @@ public:
 private:
   QtDialogs boxes_;
 };
+#endif
 
 int ListDevices()
 {
@@ -243,7 +247,7 @@ int main(int argc, char* argv[])
   SetApplicationIdentity();
 
   GlobalMemory memory;
-  DialogsPointingOnward dialogs;
+  WindowDialogs dialogs;
 #ifdef _WIN32
   LoadBundledFonts();
   LeaveOwnConsole();
