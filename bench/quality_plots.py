@@ -58,24 +58,30 @@ def spectrum(x, ideal, tone, amplitude, spur_power, path):
     freqs, db = dbfs_spectrum(x)
     _, ideal_db = dbfs_spectrum(ideal)
     carrier = amplitude * amplitude / 2
-    fig, ax = plt.subplots(figsize=(9.5, 4.8))
-    ax.plot(freqs[1:], ideal_db[1:], color="0.72", lw=0.6, label="ideal 16-bit sine (exact phase, rounded)")
+    # Two panels: the two noise floors lie on each other, so in one the curve
+    # drawn last hides the other. Below, Quorvox in grey behind the ideal
+    # shows what it adds.
+    fig, (ax, below) = plt.subplots(2, 1, sharex=True, sharey=True, figsize=(9.5, 7.4))
     ax.plot(freqs[1:], db[1:], color="tab:blue", lw=0.6, label="Quorvox (15-bit phase, 16-bit table)")
+    below.plot(freqs[1:], db[1:], color="0.75", lw=0.6, label="Quorvox, as above")
+    below.plot(freqs[1:], ideal_db[1:], color="tab:orange", lw=0.6, label="ideal 16-bit sine (exact phase, rounded)")
     ax.set_xscale("log")
     ax.set_xlim(10, RATE / 2)
     log_hertz_axis(ax.xaxis)
     ax.set_ylim(-170, 10)
-    ax.set_xlabel("frequency (Hz)")
-    ax.set_ylabel("level per FFT bin (dBFS)")
+    below.set_xlabel("frequency (Hz)")
+    for a in (ax, below):
+        a.set_ylabel("level per FFT bin (dBFS)")
+        a.grid(True, which="major", color="0.88")
     ax.set_title(f"{tone} Hz at 0 dB: {len(x)}-point FFT, 4-term Blackman-Harris window")
-    ax.grid(True, which="major", color="0.88")
     ax.annotate(f"{tone} Hz, {20 * np.log10(amplitude / FULL_SCALE):.2f} dBFS", (tone, db.max()), xytext=(10, -4),
                 textcoords="offset points", fontsize=10)
     for k in highest_spurs(spur_power, 3):
         ax.annotate(f"{freqs[k]:.0f} Hz, {10 * np.log10(spur_power[k] / carrier):.1f} dBc", (freqs[k], db[k] + 2),
                     xytext=(0, 6), textcoords="offset points", rotation=90, ha="center", va="bottom", fontsize=9,
                     color="tab:red")
-    ax.legend(loc="upper left", fontsize=9, framealpha=0.95)
+    for a in (ax, below):
+        a.legend(loc="upper left", fontsize=9, framealpha=0.95)
     fig.tight_layout()
     fig.savefig(path)
     plt.close(fig)

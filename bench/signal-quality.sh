@@ -7,15 +7,22 @@
 # "Signal quality" section into docs/. Installs what it needs and builds
 # Quorvox first. Never run by ./test.
 #
-# Usage: bench/signal-quality.sh [BUILD_DIR]   (default ./build)
+# Usage: bench/signal-quality.sh [--pictures-only] [BUILD_DIR]   (default ./build)
+# --pictures-only redraws the pictures alone, without the other synthesisers.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
 root=$QUORVOX_ROOT
+only=()
+[ "${1:-}" = --pictures-only ] && { only=(--pictures-only); shift; }
 build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
 
-quorvox_install_packages python3-numpy python3-matplotlib sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base \
-  gstreamer1.0-plugins-good
-quorvox_build "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+if [ ${#only[@]} -eq 0 ]; then
+  quorvox_install_packages python3-numpy python3-matplotlib sox ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base \
+    gstreamer1.0-plugins-good
+else
+  quorvox_install_packages python3-numpy python3-matplotlib
+fi
+quorvox_build "$build" -DCMAKE_BUILD_TYPE=Release -- quorvox quorvox_sound >/dev/null
 
 # Debian's own interpreter, which the packages above serve.
-exec /usr/bin/python3 "$root/bench/signal_quality.py" --quorvox "$build/quorvox" --docs "$root/docs"
+exec /usr/bin/python3 "$root/bench/signal_quality.py" --quorvox "$build/quorvox" --docs "$root/docs" "${only[@]}"

@@ -226,18 +226,21 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quorvox", required=True, help="the quorvox program")
     parser.add_argument("--docs", required=True, help="where the pictures go")
+    parser.add_argument("--pictures-only", action="store_true",
+                        help="only redraw the pictures, which need no other synthesiser")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="quorvox-quality.") as scratch:
         renderer = Renderer(args.quorvox, scratch)
         results = {}
-        for program in PROGRAMS:
+        for program in () if args.pictures_only else PROGRAMS:
             for f in TONES:
                 for lv in LEVELS:
                     results[program, f, lv] = measure(renderer.tone(program, f, lv), f)
                     print(f"signal-quality: {program} {f} Hz -{lv} dB", file=sys.stderr)
-        print_tables(results)
-        print_limiting_term(results)
+        if results:
+            print_tables(results)
+            print_limiting_term(results)
 
         os.makedirs(args.docs, exist_ok=True)
         tone = renderer.tone("Quorvox", 997, 0)

@@ -2,8 +2,11 @@
 // looks and behaves the same, these add names and readings only.
 #include "panel/fquorvox.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <cmath>
 
 #include "platform/label.h"
 #include "platform/numspin.h"
@@ -38,15 +41,20 @@ void TfQuorvox::NameControls()
   for (const auto& [control, name] : names)
     control->setAccessibleName(QLatin1String(name));
 
-  // Each slider reads out what is shown beside it.
-  const auto level = [](QLabel* label) {
-    return [label] {
-      const QString t = label->text();
-      return t.startsWith(QLatin1Char('-')) ? t + QStringLiteral(" dB") : t;
+  // A level slider reads out the attenuation that plays, in dB: the label
+  // beside it counts steps, which are 1 dB only at 20 steps per 20 dB.
+  const auto level = [this](TTrackBar* bar, QCheckBox* on) {
+    return [this, bar, on] {
+      if (!on->isChecked())
+        return QStringLiteral("Off");
+      if (bar->Position() == 0)
+        return QStringLiteral("0 dB");
+      const double dB = 20.0 * bar->Position() / tbLowPower->Position();
+      return QStringLiteral("-%1 dB").arg(QString::number(std::round(dB * 10) / 10, 'g', 4));
     };
   };
-  tkbLeftLevel->SetValueText(level(lblLeftLevel));
-  tkbRightLevel->SetValueText(level(lblRightLevel));
+  tkbLeftLevel->SetValueText(level(tkbLeftLevel, chkLeft));
+  tkbRightLevel->SetValueText(level(tkbRightLevel, chkRight));
   tkbLeftFrequency->SetValueText([this] { return lblFLeft->text(); });
   tkbRightFrequency->SetValueText([this] { return lblFRight->text(); });
   tbLowPower->SetValueText([this] {

@@ -407,8 +407,9 @@ the window starts with):
   --manual-left P, --manual-right P           manual trackbar positions, 1..180,
                                               180 at F1, 1 at F2 (manual only)
   --chirp RATE                                switch the chirp on, RATE Hz per second
-  --seconds S                                 length; every speed but slow needs it,
-                                              and it may cut a slow sweep short
+  --seconds S                                 length, 0.0000114 (one frame) to 24347;
+                                              every speed but slow needs it, and it
+                                              may cut a slow sweep short
   --seed N                                    fixes the white noise (else it varies)
   --quiet                                     no progress bar
 

@@ -158,8 +158,10 @@ void TfQuorvox::CreateControls()
   to->SetAutoSize(false);
   Label1 = to;
   Label2 = Label(pnlMain, "Label2", 312, 252, 20, 13, QStringLiteral(" Hz"));
-  lblFnow = Label(pnlMain, "lblFnow", 192, 234, 97, 13, QStringLiteral("fNow Hz"));
-  lblLeftAttn = Label(pnlMain, "lblLeftAttn", 290, 231, 86, 13, QStringLiteral("Left Attn"));
+  // lblFnow a pixel taller than its text and lblLeftAttn a pixel lower than
+  // designed: scaled by 1.5 or 2, descenders and capitals reach that far.
+  lblFnow = Label(pnlMain, "lblFnow", 192, 234, 97, 14, QStringLiteral("fNow Hz"));
+  lblLeftAttn = Label(pnlMain, "lblLeftAttn", 290, 232, 86, 13, QStringLiteral("Left Attn"));
   // The panel's colour behind the text, as the panel's labels have.
   for (QLabel* l : {Label1, Label2, lblFnow, lblLeftAttn})
     static_cast<TLabel*>(l)->SetColor(buttonFace);
@@ -180,7 +182,8 @@ void TfQuorvox::CreateControls()
 
   grpOctaveMarkers = GroupBox(pnlMain, "grpOctaveMarkers", 192, 272, 129, 49, QStringLiteral(" Half-octave Marker "));
   // Two lines once a marker has passed: "Last at:", then the frequency.
-  lblLastMarker = Label(grpOctaveMarkers, "lblLastMarker", 80, 20, 47, 26, QStringLiteral("Last at:"));
+  // 4 px left of the design, where "20000 Hz" ran into the group's frame.
+  lblLastMarker = Label(grpOctaveMarkers, "lblLastMarker", 76, 20, 49, 26, QStringLiteral("Last at:"));
   chkOctaveMarker = CheckBox(grpOctaveMarkers, "chkOctaveMarker", 8, 16, 65, 25, QStringLiteral("Enabled"), false);
 
   GroupBox1 = GroupBox(pnlMain, "GroupBox1", 335, 8, 97, 225, QStringLiteral(" Output Level "));
@@ -203,8 +206,10 @@ void TfQuorvox::CreateControls()
   grpChannels->SetItemIndex(0);  // item index = out_levels value
 
   grpSetFrequency = GroupBox(pnlMain, "grpSetFrequency", 16, 128, 153, 201, QStringLiteral(" Manual Frequency "));
-  lblFMaxR = Label(grpSetFrequency, "lblFMaxR", 120, 24, 32, 13, QStringLiteral("00000"));
-  lblFMinR = Label(grpSetFrequency, "lblFMinR", 120, 140, 32, 13, QStringLiteral("00000"));
+  // The right-hand readings 4 px left of the design, where "20000" ran into
+  // the group's frame.
+  lblFMaxR = Label(grpSetFrequency, "lblFMaxR", 116, 24, 32, 13, QStringLiteral("00000"));
+  lblFMinR = Label(grpSetFrequency, "lblFMinR", 116, 140, 32, 13, QStringLiteral("00000"));
   lblFMaxL = Label(grpSetFrequency, "lblFMaxL", 2, 24, 42, 13, QStringLiteral("00000"), Qt::AlignRight);
   lblFMinL = Label(grpSetFrequency, "lblFMinL", 2, 140, 41, 13, QStringLiteral("00000"), Qt::AlignRight);
   lblFLeft = Label(grpSetFrequency, "lblFLeft", 2, 160, 66, 13, QStringLiteral("Hz"), Qt::AlignRight);

@@ -14,12 +14,16 @@ void TfQuorvox::FormCreate(QObject* /*Sender*/)
   tkbLeftLevel->SetPosition(12);
   tkbRightLevel->SetPosition(12);
 
-  // The dB scale between the level trackbars: a label every 5 steps.
+  // The dB scale between the level trackbars: a label every 5 steps, its
+  // digits centred on the tick the style draws for that step.
   for (int i = 0; i <= 25; i += 5) {
     auto* label = new QLabel(GroupBox1);
     label->setText(QString::number(-i));
-    const int top = (tkbLeftLevel->height() - 27) * i / 26 + tkbLeftLevel->y() + 8;
-    label->setGeometry(0, top, GroupBox1->width(), label->fontMetrics().height());
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect digits = metrics.tightBoundingRect(QStringLiteral("0123456789"));  // from the baseline
+    const int digitsMiddle = metrics.ascent() + (digits.top() + digits.bottom() + 1) / 2;
+    const int top = tkbLeftLevel->y() + tkbLeftLevel->TickOffset(i) - digitsMiddle;
+    label->setGeometry(0, top, GroupBox1->width(), metrics.height());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setAutoFillBackground(false);

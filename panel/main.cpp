@@ -22,6 +22,7 @@
 #include "panel/device_choice.h"
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
+#include "panel/identity.h"
 #include "panel/render.h"
 #include "platform/dialogs.h"
 #include "platform/globalmem.h"
@@ -112,6 +113,27 @@ void OpenStandardDescriptors()
 }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO); }
+#endif
+
+#ifdef _WIN32
+using WindowDialogs = QtDialogs;
+#else
+// The window's boxes keep their classic texts; when no output opens, the
+// terminal the program was started from also says where to look next.
+class WindowDialogs final : public Dialogs {
+public:
+  void ShowMessage(const QString& text) override { boxes_.ShowMessage(text); }
+  void ShowWarning(const QString& text) override
+  {
+    if (text.startsWith(QLatin1String("Error opening waveform audio.")))
+      Say("no sound output opened: 'quorvox --list-devices' lists the outputs Quorvox sees, "
+          "and 'man quorvox' says how to start a sound server where none runs");
+    boxes_.ShowWarning(text);
+  }
+
+private:
+  QtDialogs boxes_;
+};
 #endif
 
 int ListDevices()
@@ -214,18 +236,18 @@ int main(int argc, char* argv[])
   }
   if (!DisplayAvailable()) {
     std::fprintf(stderr,
-                 "quorvox: no display to open the window on; start it from a desktop session, "
-                 "or under a virtual one with: xvfb-run ./run\n");
+                 "quorvox: no display to open the window on; start it in a desktop session "
+                 "(over SSH: log in with ssh -X), or write the sound with --render (see --help)\n");
     return 1;
   }
   if (!command.verbose)
     qt_default_handler = qInstallMessageHandler(QuietRuntimeDirNote);
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Quorvox"));
+  SetApplicationIdentity();
 
   GlobalMemory memory;
-  QtDialogs dialogs;
+  WindowDialogs dialogs;
 #ifdef _WIN32
   LoadBundledFonts();
   LeaveOwnConsole();

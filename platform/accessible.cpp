@@ -50,6 +50,15 @@ public:
       return static_cast<TLabel*>(widget())->SpokenText();
     return QAccessibleWidget::text(t);
   }
+
+  // Enabled or not by its own state, as it is drawn: a reading inside a
+  // group that is locked while output runs is still current.
+  QAccessible::State state() const override
+  {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.disabled = widget()->testAttribute(Qt::WA_ForceDisabled);
+    return s;
+  }
 };
 
 QAccessibleInterface* Factory(const QString& /*class_name*/, QObject* object)

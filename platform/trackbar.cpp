@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionSlider>
 #include <QStylePainter>
 #include <QTimer>
 
@@ -64,6 +65,17 @@ void TTrackBar::keyPressEvent(QKeyEvent* event)
     return;
   }
   event->accept();
+}
+
+int TTrackBar::TickOffset(int position) const
+{
+  // As the styles place their tick marks: the span the thumb can travel,
+  // offset by half its length.
+  QStyleOptionSlider option;
+  initStyleOption(&option);
+  const int thumb = style()->pixelMetric(QStyle::PM_SliderLength, &option, this);
+  const int span = style()->pixelMetric(QStyle::PM_SliderSpaceAvailable, &option, this);
+  return QStyle::sliderPositionFromValue(minimum(), maximum(), position, span, option.upsideDown) + thumb / 2;
 }
 
 void TTrackBar::paintEvent(QPaintEvent* event)

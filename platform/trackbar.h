@@ -27,6 +27,9 @@ public:
   int Frequency() const { return tickInterval(); }
   void SetFrequency(int frequency) { setTickInterval(frequency); }
   // Tick side: QSlider::setTickPosition (TicksLeft, TicksRight, NoTicks).
+  // Where the style draws a position's tick (and the thumb's centre): y of a
+  // vertical bar, x of a horizontal one, in the bar's coordinates.
+  int TickOffset(int position) const;
 
   // What a screen reader hears as the value: by default the position.
   void SetValueText(std::function<QString()> text) { value_text_ = std::move(text); }

@@ -90,9 +90,19 @@ for name, shown in [("Left level", "-12 dB"), ("Right level", "-12 dB"), ("Left 
 events = []
 
 
+# Whether each marker reading was enabled when announced: its group is
+# locked while the sweep plays, but a reader must not call it unavailable.
+marker_enabled = {}
+
+
 def on_event(event):
     try:
         events.append((event.source.getRoleName(), event.source.name))
+        if event.source.name.startswith("Last at:"):
+            event.source.clear_cache()  # the state as the window gives it now, not as first read
+            state = event.source.getState()
+            marker_enabled[event.source.name] = state.contains(pyatspi.STATE_ENABLED) and state.contains(
+                pyatspi.STATE_SENSITIVE)
     except Exception:
         pass
 
@@ -121,6 +131,8 @@ fnow = [text for _, text in events if text.startswith("Frequency now: ") and tex
 check(3 <= len(fnow) <= 7, f"the frequency now was announced {len(fnow)} times in 6 s")
 markers = [text for _, text in events if text.startswith("Last at:")]
 check("Last at: 364 Hz" in markers, f"the first half-octave marker was announced as {markers}")
+if "Last at: 364 Hz" in markers:
+    check(marker_enabled.get("Last at: 364 Hz") is True, "the reading 'Last at: 364 Hz' reads as disabled while the sweep plays")
 
 # A message box is read whole. Its item is chosen from the keyboard: the box
 # is modal, so a pressed action would wait for it to close.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -56,7 +57,7 @@ TEST(Accessibility, EveryControlHasANameOfItsOwn)
       EXPECT_EQ(named[role].count(QString::fromUtf8(name)), 1u) << "role " << role << ": " << name;
 }
 
-TEST(Accessibility, SlidersReadOutTheTextBesideThem)
+TEST(Accessibility, SlidersReadOutWhatTheyDo)
 {
   WindowFixture w;
   TfQuorvox& f = OpenSettled(w);
@@ -67,16 +68,56 @@ TEST(Accessibility, SlidersReadOutTheTextBesideThem)
     return a->text(QAccessible::Value);
   };
   EXPECT_EQ(value(f.tkbLeftLevel), QStringLiteral("-12 dB"));
-  f.tkbRightLevel->SetPosition(26);
-  EXPECT_EQ(value(f.tkbRightLevel), QStringLiteral("-26 dB"));
-  f.chkRight->click();
-  EXPECT_EQ(value(f.tkbRightLevel), QStringLiteral("Off"));
   f.tbLowPower->SetPosition(30);
   EXPECT_EQ(value(f.tbLowPower), QStringLiteral("10 dB"));
+
+  // A level slider reads the attenuation that plays, 20 x step / (steps per
+  // 20 dB) dB, not its step: the label beside it shows the step.
+  const struct {
+    int steps_per_20dB, step;
+    const char* reads;
+    double dB;
+  } levels[] = {
+      {10, 16, "-32 dB", 32.0}, {30, 1, "-0.7 dB", 20.0 / 30}, {7, 3, "-8.6 dB", 60.0 / 7},
+      {1, 26, "-520 dB", 520.0}, {20, 26, "-26 dB", 26.0},     {30, 0, "0 dB", 0.0},
+  };
+  for (const auto& l : levels) {
+    SCOPED_TRACE(l.reads);
+    f.tbLowPower->SetPosition(l.steps_per_20dB);
+    f.tkbLeftLevel->SetPosition(l.step);
+    EXPECT_EQ(f.lblLeftLevel->text(), QStringLiteral("-%1").arg(l.step));
+    EXPECT_EQ(value(f.tkbLeftLevel), QString::fromLatin1(l.reads));
+    EXPECT_EQ(value(f.tkbRightLevel), QString::fromLatin1(l.reads));  // in phase: moved with it
+    EXPECT_NEAR(-20.0 * std::log10(static_cast<double>(w.Probe().left_amplitude())), l.dB, 1e-9);
+  }
+  f.chkRight->click();
+  EXPECT_EQ(value(f.tkbRightLevel), QStringLiteral("Off"));
+  EXPECT_EQ(value(f.tkbLeftLevel), QStringLiteral("0 dB"));
+
   f.grpSweepSpeed->SetItemIndex(kManual);
   f.tkbLeftFrequency->SetPosition(90);
   EXPECT_EQ(value(f.tkbLeftFrequency), QStringLiteral("955 Hz"));
   EXPECT_EQ(value(f.tkbRightFrequency), QStringLiteral("955 Hz"));  // locked together
+}
+
+// A reading is enabled or not as it is drawn, by its own state: the marker
+// reading stays enabled while its group is locked for a slow sweep.
+TEST(Accessibility, TheMarkerReadingIsEnabledWhileASlowSweepPlays)
+{
+  WindowFixture w(SimWaveOut::Pace::Stepped);
+  TfQuorvox& f = OpenSettled(w);
+  const auto disabled = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->state().disabled; };
+  f.grpSweepSpeed->SetItemIndex(kSlow);
+  f.chkOctaveMarker->setChecked(true);
+  f.btnStartClick(&f);
+  ASSERT_TRUE(w.Probe().sweep_running());
+  ASSERT_FALSE(f.grpOctaveMarkers->isEnabled());
+  EXPECT_FALSE(disabled(f.lblLastMarker));
+  EXPECT_TRUE(disabled(f.chkOctaveMarker));  // locked for the run, and read so
+  f.btnStartClick(&f);
+
+  f.grpSweepSpeed->SetItemIndex(kManual);  // no markers but in a slow sweep
+  EXPECT_TRUE(disabled(f.lblLastMarker));
 }
 
 TEST(Accessibility, ReadingsSpeakTheirTextOnOneLine)

@@ -18,6 +18,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -131,14 +132,16 @@ struct Designed {
   Box box = Box::Exact;
 };
 
-// lblFnow is placed where it can be read; everything else as designed.
+// lblFnow is placed where it can be read, lblLeftAttn a pixel lower, and
+// lblLastMarker, lblFMaxR and lblFMinR clear of their group's frame;
+// everything else as designed.
 const std::vector<Designed> kTree = {
     {"pnlMain", "QFrame", "fQuorvox", {0, 0, 441, 385}, ""},
     {"Label1", "TLabel", "pnlMain", {240, 252, 25, 13}, "to"},
     {"Label2", "TLabel", "pnlMain", {312, 252, 16, 13}, " Hz", Box::KeepsLeft},
     {"lblFnow", "TLabel", "pnlMain", {192, 234, 41, 13}, "fNow Hz", Box::KeepsLeft},
     {"gradient", "TAbGradient", "pnlMain", {1, 9, 439, 368}, ""},
-    {"lblLeftAttn", "TLabel", "pnlMain", {290, 231, 40, 13}, "Left Attn", Box::KeepsLeft},
+    {"lblLeftAttn", "TLabel", "pnlMain", {290, 232, 40, 13}, "Left Attn", Box::KeepsLeft},
     {"gbFrequencyRange", "TRadioGroup", "pnlMain", {16, 9, 153, 113}, " Frequency Range "},
     {"grpSweepMode", "TRadioGroup", "pnlMain", {192, 8, 129, 57}, " Sweep Mode "},
     {"grpSweepSpeed", "TRadioGroup", "pnlMain", {192, 80, 97, 153}, " Sweep Speed "},
@@ -152,7 +155,7 @@ const std::vector<Designed> kTree = {
     {"btnExit", "QPushButton", "pnlMain", {96, 344, 65, 25}, "E&xit"},
     {"tbLowPower", "TTrackBar", "pnlMain", {298, 71, 33, 154}, ""},
     {"gbChirpControl", "QGroupBox", "pnlMain", {184, 328, 249, 41}, "Chirp Control"},
-    {"lblLastMarker", "TLabel", "grpOctaveMarkers", {80, 20, 35, 13}, "Last at:", Box::KeepsLeft},
+    {"lblLastMarker", "TLabel", "grpOctaveMarkers", {76, 20, 35, 13}, "Last at:", Box::KeepsLeft},
     {"chkOctaveMarker", "QCheckBox", "grpOctaveMarkers", {8, 16, 65, 25}, "Enabled"},
     {"Label3", "TLabel", "GroupBox1", {2, 168, 93, 25}, " dB "},
     {"lblLeftLevel", "TLabel", "GroupBox1", {18, 176, 15, 13}, "-20", Box::KeepsRight},
@@ -161,8 +164,8 @@ const std::vector<Designed> kTree = {
     {"tkbRightLevel", "TTrackBar", "GroupBox1", {61, 16, 33, 161}, ""},
     {"chkLeft", "QCheckBox", "GroupBox1", {8, 200, 25, 17}, "L"},
     {"chkRight", "QCheckBox", "GroupBox1", {64, 200, 25, 17}, "R"},
-    {"lblFMaxR", "TLabel", "grpSetFrequency", {120, 24, 30, 13}, "00000", Box::KeepsLeft},
-    {"lblFMinR", "TLabel", "grpSetFrequency", {120, 140, 30, 13}, "00000", Box::KeepsLeft},
+    {"lblFMaxR", "TLabel", "grpSetFrequency", {116, 24, 30, 13}, "00000", Box::KeepsLeft},
+    {"lblFMinR", "TLabel", "grpSetFrequency", {116, 140, 30, 13}, "00000", Box::KeepsLeft},
     {"lblFMaxL", "TLabel", "grpSetFrequency", {14, 24, 30, 13}, "00000", Box::KeepsRight},
     {"lblFMinL", "TLabel", "grpSetFrequency", {13, 140, 30, 13}, "00000", Box::KeepsRight},
     {"lblFLeft", "TLabel", "grpSetFrequency", {55, 160, 13, 13}, "Hz", Box::KeepsRight},
@@ -452,10 +455,36 @@ QRectF InkRect(const TLabel* label)
   return ink.translated(label->pos());
 }
 
+// The rectangle a group's frame is drawn round.
+QRect GroupFrame(QGroupBox* g)
+{
+  QStyleOptionGroupBox option;
+  option.initFrom(g);
+  option.text = g->title();
+  option.lineWidth = 1;
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  return g->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, g);
+}
+
+// Run scaled (tests/CMakeLists.txt), the window's pixels are that much denser.
+qreal Scale()
+{
+  return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+}
+
+// Ink as the screen shows it: each edge on the nearest device pixel's, so a
+// scaled glyph's fringe of less than half a pixel does not count.
+QRectF OnDevicePixels(const QRectF& ink, qreal scale)
+{
+  const auto snap = [scale](qreal v) { return std::round(v * scale) / scale; };
+  return QRectF(QPointF(snap(ink.left()), snap(ink.top())), QPointF(snap(ink.right()), snap(ink.bottom())));
+}
+
 TEST(Layout, EveryTextCanBeRead)
 {
   WindowFixture w;
   TfQuorvox& f = w.Open();
+  const qreal scale = Scale();
   // The longest texts the program writes into each label.
   const std::vector<std::pair<QLabel*, QStringList>> texts = {
       {f.Label1, {"to"}},
@@ -482,9 +511,16 @@ TEST(Layout, EveryTextCanBeRead)
     for (const QString& text : candidates) {
       SCOPED_TRACE(label->objectName().toStdString() + " \"" + text.toStdString() + "\"");
       label->setText(text);
-      const QRectF ink = InkRect(label);
+      const QRectF ink = OnDevicePixels(InkRect(label), scale);
       EXPECT_TRUE(QRectF(label->geometry()).contains(ink)) << ink.left() << ".." << ink.right();
       EXPECT_TRUE(QRectF(parent->rect().adjusted(1, 1, -1, -1)).contains(ink)) << ink.left() << ".." << ink.right();
+      // In a group, a blank pixel at least between the glyphs and the frame's
+      // two lines, so they do not run into it.
+      if (auto* group = qobject_cast<QGroupBox*>(parent)) {
+        const QRectF clear = QRectF(GroupFrame(group)).adjusted(3, 3, -3, -3);
+        EXPECT_TRUE(clear.contains(ink)) << "ink " << ink.left() << ".." << ink.right() << ", clear of the frame "
+                                         << clear.left() << ".." << clear.right();
+      }
       // No sibling stacked above it covers its glyphs, but other labels beneath.
       const QObjectList& siblings = parent->children();
       for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
@@ -500,8 +536,10 @@ TEST(Layout, EveryTextCanBeRead)
   const QImage panel = f.pnlMain->grab().toImage();
   f.lblFnow->setText(QStringLiteral("fast (stepped)"));
   const QImage withText = f.pnlMain->grab().toImage();
+  EXPECT_EQ(withText.devicePixelRatio(), scale);
   for (QLabel* l : {f.Label1, f.Label2, f.lblFnow}) {
-    const QRect ink = InkRect(qobject_cast<TLabel*>(l)).toAlignedRect();
+    const QRectF logical = InkRect(qobject_cast<TLabel*>(l));
+    const QRect ink = QRectF(logical.topLeft() * scale, logical.size() * scale).toAlignedRect();
     int dark = 0;
     for (int y = ink.top(); y <= ink.bottom(); ++y)
       for (int x = ink.left(); x <= ink.right(); ++x)

@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/label.h"
 #include "platform/numspin.h"
 #include "platform/radiogroup.h"
+#include "platform/trackbar.h"
 #include "tests/app/playback_support.h"
 
 namespace {
@@ -76,6 +79,52 @@ TEST(Look, DisabledCaptionsAreGreyNotWhite)
     // The classic grey is 128; the light grey of the application style
     // (190) with its white relief can hardly be told from the green.
     EXPECT_LE(DarkestCaptionInkWhenDisabled(g), 140);
+  }
+}
+
+// The rows of a vertical trackbar's tick marks (those left of its groove),
+// as drawn, in its own coordinates: each the middle of a dark run.
+std::vector<double> TickRows(QWidget* bar)
+{
+  const QImage image = bar->grab().toImage();
+  const qreal scale = image.devicePixelRatio();
+  const int x = qRound(3 * scale);
+  std::vector<double> rows;
+  int run = -1;
+  for (int y = 0; y <= image.height(); ++y) {
+    const bool dark = y < image.height() && Grey(image.pixel(x, y)) < 150;
+    if (dark && run < 0)
+      run = y;
+    if (!dark && run >= 0) {
+      rows.push_back((run + y) / 2.0 / scale);
+      run = -1;
+    }
+  }
+  return rows;
+}
+
+TEST(Look, TheDbScaleSitsOnItsTicks)
+{
+  WindowFixture w;
+  TfQuorvox& f = OpenSettled(w);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  std::vector<QLabel*> scale;
+  for (QLabel* l : f.GroupBox1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (!qobject_cast<TLabel*>(l))
+      scale.push_back(l);
+  std::sort(scale.begin(), scale.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+  const std::vector<double> ticks = TickRows(f.tkbLeftLevel);
+  ASSERT_EQ(scale.size(), 6u);
+  ASSERT_EQ(ticks.size(), 6u);  // every 5 steps of 0..26
+  for (size_t i = 0; i < scale.size(); ++i) {
+    QLabel* label = scale[i];
+    SCOPED_TRACE(label->text().toStdString());
+    // The middle of the digits' ink (the labels draw at the top of their box).
+    const QFontMetricsF metrics(label->font());
+    const QRectF digits = metrics.tightBoundingRect(label->text().remove(QLatin1Char('-')));
+    const double middle = label->y() + metrics.ascent() + digits.center().y();
+    EXPECT_NEAR(middle, f.tkbLeftLevel->y() + ticks[i], 1.0);
   }
 }
 

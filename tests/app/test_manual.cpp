@@ -48,9 +48,11 @@ TEST(Manual, DescribesEveryOptionOfHelpAndNoOther)
 {
   const std::vector<std::string> lines = ManualLines();
   ASSERT_FALSE(lines.empty()) << "cannot read " << QUORVOX_MANUAL;
+  // Comments do not count, nor another program's command (".B pulseaudio \-\-start").
+  static const QRegularExpression other(QStringLiteral(R"(^\.B[RI]? (?!quorvox )[a-z][a-z0-9-]* \\-)"));
   std::string manual;
   for (const std::string& line : lines)
-    if (line.rfind(".\\\"", 0) != 0)  // comments do not count
+    if (line.rfind(".\\\"", 0) != 0 && !other.match(QString::fromStdString(line)).hasMatch())
       manual += Plain(line) + "\n";
 
   const std::set<std::string> in_help = LongOptions(HelpText());
@@ -92,9 +94,10 @@ TEST(Manual, ExamplesAreAccepted)
     }
     if (!in_example)
       continue;
+    // The program's own command: up to a pipe into another.
     std::istringstream words(Plain(line));
     std::vector<std::string> args;
-    for (std::string w; words >> w;)
+    for (std::string w; words >> w && w != "|";)
       args.push_back(w);
     ASSERT_FALSE(args.empty());
     EXPECT_EQ(args.front(), "quorvox") << line;

@@ -43,22 +43,23 @@ TEST(Panel, StartUpState)
   EXPECT_NEAR(static_cast<double>(g.left_amplitude()), 0.251189, 1e-6);
   EXPECT_EQ(g.left_amplitude(), g.right_amplitude());
 
-  // The dB scale: six labels between the level trackbars.
+  // The dB scale: six labels between the level trackbars, top to bottom (on
+  // their ticks: Look.TheDbScaleSitsOnItsTicks).
   struct Scale {
     const char* text;
-    int top;
     QColor colour;
   };
-  const Scale scale[] = {{"0", 24, QColor(255, 0, 0)},       {"-5", 49, QColor(255, 0, 0)},
-                         {"-10", 75, QColor(255, 255, 0)},   {"-15", 101, QColor(0, 128, 0)},
-                         {"-20", 127, QColor(0, 128, 0)},    {"-25", 152, QColor(0, 128, 0)}};
+  const Scale scale[] = {{"0", QColor(255, 0, 0)},      {"-5", QColor(255, 0, 0)},  {"-10", QColor(255, 255, 0)},
+                         {"-15", QColor(0, 128, 0)},    {"-20", QColor(0, 128, 0)}, {"-25", QColor(0, 128, 0)}};
+  int above = -1;
   for (const Scale& s : scale) {
     QLabel* found = nullptr;
     for (QLabel* l : f.GroupBox1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
       if (l->text() == QLatin1String(s.text) && l != f.lblLeftLevel && l != f.lblRightLevel)
         found = l;
     ASSERT_NE(found, nullptr) << s.text;
-    EXPECT_EQ(found->y(), s.top) << s.text;
+    EXPECT_GT(found->y(), above) << s.text;
+    above = found->y();
     EXPECT_EQ(found->x(), 0);
     EXPECT_EQ(found->width(), f.GroupBox1->width());
     EXPECT_EQ(found->palette().color(QPalette::WindowText), s.colour) << s.text;

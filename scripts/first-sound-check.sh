@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Follows the README's "First sound" steps for a bare machine, word for word,
+# on a fresh minimal Debian 12 root (debootstrap), and times a clone of this
+# repository to the first sound at the sound server's sink. The check adds
+# only what the README leaves to the person: a display (Xvfb), the Enter key
+# on the window (xdotool) and an ear (parec on the sink's monitor). As root;
+# 10 to 20 minutes, most of it ./run installing and building; never run by
+# ./test. Installs debootstrap when missing.
+# Usage: scripts/first-sound-check.sh
+set -u
+source "$(dirname "$0")/setup.sh"
+[ "$(id -u)" -eq 0 ] || { echo "first-sound-check: run as root (debootstrap and chroot)" >&2; exit 1; }
+quorvox_install_packages debootstrap || exit 1
+mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
+R=$(mktemp -d -t freshroot.XXXXXX)
+cleanup() { for m in dev/shm dev/pts dev sys proc; do umount -l "$R/$m" 2>/dev/null; done; rm -rf --one-file-system "$R"; }
+trap cleanup EXIT
+debootstrap --variant=minbase bookworm "$R" "$mirror" >"$R.log" 2>&1 || { echo "debootstrap failed: $(tail -n1 "$R.log")"; exit 1; }
+rm -f "$R.log"
+for m in proc sys dev dev/pts dev/shm; do mount --bind "/$m" "$R/$m"; done
+cp /etc/resolv.conf "$R/etc/" 2>/dev/null; cp /etc/apt/sources.list.d/* "$R/etc/apt/sources.list.d/" 2>/dev/null
+chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c 'apt-get update -qq >/dev/null 2>&1'
+
+cat >"$R/root/steps.sh" <<'STEPS'
+set -u
+t0=$1
+at() { awk -v a="$(date +%s.%N)" -v b="$t0" 'BEGIN { printf "%4.0f s", a - b }'; }
+cd /root/quorvox
+# Steps 1 and 2.
+./run --version >/root/run.log 2>&1 || { echo "./run --version failed:"; tail -n 20 /root/run.log; exit 1; }
+echo "$(at): ./run --version printed $(tail -n1 /root/run.log)"
+pulseaudio --start --exit-idle-time=-1 2>/dev/null || { echo "pulseaudio --start failed"; exit 1; }
+build/quorvox --list-devices | sed "s/^/$(at): --list-devices: /"
+# Step 3 at "the machine's own display", here Xvfb; step 4 with the Enter key.
+Xvfb :7 -screen 0 640x480x24 >/dev/null 2>&1 &
+xv=$!
+export DISPLAY=:7
+parec --raw --latency-msec=20 -d @DEFAULT_MONITOR@ --format=s16le --rate=44100 --channels=2 >/root/sink.raw &
+rec=$!
+./run >/root/window.log 2>&1 &
+q=$!
+for _ in $(seq 400); do xdotool search --onlyvisible --name '^  Quorvox V 1.0$' >/dev/null 2>&1 && break; sleep 0.05; done
+echo "$(at): the window shows"
+xdotool key Return
+heard=
+for _ in $(seq 100); do
+  od -An -tx1 -v /root/sink.raw | grep -q '[1-9a-f]' && { heard=1; break; }
+  sleep 0.1
+done
+kill $q $rec $xv 2>/dev/null; wait 2>/dev/null
+[ -n "$heard" ] || { echo "$(at): no sound at the sink; the window said:"; grep -v '^ALSA lib' /root/window.log; exit 1; }
+echo "$(at): first sound at the sink"
+STEPS
+t0=$(date +%s.%N)
+git clone -q "$QUORVOX_ROOT" "$R/root/quorvox" || { echo "clone failed"; exit 1; }
+chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb bash /root/steps.sh "$t0" 2>&1 |
+  grep -v -e '^ALSA lib' -e 'not intended to be run as root'
+exit "${PIPESTATUS[0]}"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# With no sound output at all (no server, ALSA without devices), Start keeps
+# its classic box and the terminal gets one line saying where to look next.
+# Usage: no_output.sh PROGRAM
+set -u
+program=$1
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "no_output: $tool is missing (packages xvfb, xdotool)"; exit 1; }
+done
+d=$(mktemp -d)
+chmod 700 "$d"
+xv= q=
+cleanup() {
+  for p in $q $xv; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$d"
+}
+trap cleanup EXIT
+Xvfb -displayfd 5 -screen 0 640x480x24 5>"$d/display" >/dev/null 2>&1 &
+xv=$!
+for _ in $(seq 100); do [ -s "$d/display" ] && break; sleep 0.05; done
+[ -s "$d/display" ] || { echo "no_output: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$d/display")
+: >"$d/alsa.conf"
+
+env -u JACK_DEFAULT_SERVER XDG_RUNTIME_DIR="$d" HOME="$d" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$d/nobody" \
+  ALSA_CONFIG_PATH="$d/alsa.conf" JACK_NO_START_SERVER=1 "$program" >"$d/out" 2>&1 &
+q=$!
+for _ in $(seq 200); do
+  xdotool search --onlyvisible --name '^  Quorvox V 1.0$' >/dev/null 2>&1 && break
+  sleep 0.05
+done
+xdotool key Return  # Start: the window takes the keyboard itself
+for _ in $(seq 200); do
+  grep -q 'no sound output opened' "$d/out" && break
+  sleep 0.05
+done
+if [ "$(grep -c . "$d/out")" != 1 ] || ! grep -q "^quorvox: no sound output opened: 'quorvox --list-devices'" "$d/out"; then
+  echo "no_output: after Start with no output the program said:"; cat "$d/out"
+  exit 1
+fi

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real window on an X server, as a taskbar or dock reads it: its icon
+# (_NET_WM_ICON, in the sizes a dock uses) and its class, which must be the
+# menu entry's StartupWMClass for the dock to tie the window to the entry.
+# Usage: window_identity.sh PROGRAM DESKTOP_ENTRY
+set -u
+program=$1 entry=$2
+for tool in Xvfb xwininfo xprop; do
+  command -v "$tool" >/dev/null || { echo "window_identity: $tool is missing (packages xvfb, x11-utils)"; exit 1; }
+done
+d=$(mktemp -d)
+chmod 700 "$d"
+xv= q=
+cleanup() {
+  for p in $q $xv; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$d"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$d
+Xvfb -displayfd 5 -screen 0 640x480x24 5>"$d/display" >/dev/null 2>&1 &
+xv=$!
+for _ in $(seq 100); do [ -s "$d/display" ] && break; sleep 0.05; done
+[ -s "$d/display" ] || { echo "window_identity: Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -n1 "$d/display")
+
+QT_QPA_PLATFORM=xcb "$program" >"$d/window.log" 2>&1 &
+q=$!
+window=
+for _ in $(seq 200); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"  Quorvox V 1.0"/ {print $1; exit}')
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || { echo "window_identity: the window never appeared"; cat "$d/window.log"; exit 1; }
+
+fail=0
+wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+if [ -z "$startup_class" ] || [ "$wm_class" != "$startup_class" ]; then
+  echo "window_identity: the window's class is '$wm_class', the menu entry's StartupWMClass '$startup_class'"
+  fail=1
+fi
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+for size in 16 32 48 64 128; do
+  case "$icons" in
+    *"Icon ($size x $size)"*) ;;
+    *) echo "window_identity: no ${size}x$size icon on the window (it has: ${icons:-none})"; fail=1 ;;
+  esac
+done
+exit $fail
