@@ -30,25 +30,14 @@ target_link_libraries(quorvox_app PUBLIC quorvox_synth Qt6::Widgets PRIVATE winm
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 
-# The program's icon, rendered from the one drawing and packed as a Windows
-# icon, and its version, both in its resources.
+# The program's icon, packed as a Windows icon from the same PNGs, and its
+# version, both in its resources.
 enable_language(RC)
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(PYTHON3 python3 REQUIRED)
-set(QUORVOX_ICON_SVG ${CMAKE_SOURCE_DIR}/data/org.quorvox.Quorvox.svg)
-set(QUORVOX_ICO ${CMAKE_BINARY_DIR}/icon/quorvox.ico)
-set(icon_pngs)
-foreach(size 16 20 24 32 40 48 64 256)
-  set(png ${CMAKE_BINARY_DIR}/icon/${size}.png)
-  add_custom_command(OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icon
-    COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${png} ${QUORVOX_ICON_SVG}
-    DEPENDS ${QUORVOX_ICON_SVG} VERBATIM)
-  list(APPEND icon_pngs ${png})
-endforeach()
+set(QUORVOX_ICO ${CMAKE_BINARY_DIR}/icons/quorvox.ico)
 add_custom_command(OUTPUT ${QUORVOX_ICO}
-  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/data/windows/make_ico.py ${QUORVOX_ICO} ${icon_pngs}
-  DEPENDS ${icon_pngs} ${CMAKE_SOURCE_DIR}/data/windows/make_ico.py VERBATIM)
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/data/windows/make_ico.py ${QUORVOX_ICO} ${QUORVOX_ICON_PNGS}
+  DEPENDS ${QUORVOX_ICON_PNGS} ${CMAKE_SOURCE_DIR}/data/windows/make_ico.py VERBATIM)
 configure_file(data/windows/quorvox.rc.in ${CMAKE_BINARY_DIR}/quorvox.rc @ONLY)
 
 # A console program: --render, --list-devices and their messages and exit

@@ -68,6 +68,6 @@ rm -f "$setup"
     find . -mindepth 1 -type d | sort -r | while read -r d; do d=${d#./}; echo "RMDir \"\$INSTDIR\\${d//\//\\}\""; done
   } >"$build/installer-unfiles.nsh"
 )
-makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DICON="$build/icon/quorvox.ico" \
+makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DICON="$build/icons/quorvox.ico" \
   -DFILES="$build/installer-files.nsh" -DUNFILES="$build/installer-unfiles.nsh" "$root/data/windows/installer.nsi" >&2
 echo "$package"

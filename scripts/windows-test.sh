@@ -167,7 +167,7 @@ else
   # The icon in the program's resources reaches the window: Wine hands it
   # to X as _NET_WM_ICON, pixel for pixel (without one it hands its own).
   xprop -id "$win" -notype -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON |
-    python3 "$root/scripts/same-icon.py" "$wbuild/icon/32.png" >&2 || fail "the window does not show Quorvox's icon"
+    python3 "$root/scripts/same-icon.py" "$wbuild/icons/32.png" >&2 || fail "the window does not show Quorvox's icon"
   # Start is the default button: Enter starts, and again stops. Without a
   # window manager Wine may not take the keyboard; then the mouse clicks
   # Start (16, 344, 65 x 25 in the 443 x 388 client area, which Wine's own
