@@ -419,10 +419,17 @@ positions, chirp. Levels that differ need --channels independent; manual
 positions that differ need --unlock. A slow sweep ends by itself after 45 s;
 otherwise the file holds exactly round(S x 44100) frames. The window's timers
 (the chirp) run on the rendered audio's clock. Its messages go to stderr, one
-line each. The file appears only when whole; it replaces the old one whole
-(a symbolic link's target), with its permissions.
+line each. An F1 or F2 of 0 Hz or below is refused by a logarithmic sweep, as
+in the window; elsewhere it plays as the window plays it, with a warning on
+stderr: 0 Hz as silence, below 0 Hz as the frequency above 0 with its phase
+inverted, beyond 22050 Hz either way as its alias. A text the edit reads as
+another number is warned of too. The file appears only when whole; it
+replaces the old one whole (a symbolic link's target), with its permissions.
 
-Exit status: 0 done; 1 the file could not be written; 2 a bad command line or
-a setting the window refuses (such as an F1 of 0).
+Exit status: 0 done; 1 what was asked for could not be written (the file, or
+standard output: full, or closed), no display answers, no output device was
+found, or the sound module cannot be loaded; 2 a bad command line, a setting
+the window refuses (such as an F1 of 0 in a logarithmic sweep), or a --device
+that names no output device, or one its system did not answer for.
 )";
 }

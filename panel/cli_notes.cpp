@@ -14,7 +14,9 @@ namespace {
 constexpr std::int64_t kNyquist = 22050;
 constexpr std::int64_t kSampleRate = 44100;
 
-void CheckField(const char* field, const std::optional<std::string>& text, std::int32_t fallback,
+// `played`: the field is played as a frequency, not refused (a logarithmic
+// sweep refuses 0 Hz and below, in its own words).
+void CheckField(const char* field, const std::optional<std::string>& text, std::int32_t fallback, bool log_sweep,
                 std::vector<std::string>& warnings)
 {
   if (!text)
@@ -31,12 +33,24 @@ void CheckField(const char* field, const std::optional<std::string>& text, std::
                        std::to_string(fallback) + " Hz, as in the window");
     return;
   }
-  if (read.value > kNyquist) {
-    const std::int64_t folded = read.value % kSampleRate;
-    const std::int64_t alias = folded <= kNyquist ? folded : kSampleRate - folded;
-    warnings.push_back(std::string(field) + " " + std::to_string(read.value) +
-                       " Hz is above 22050 Hz and plays as its alias at " + std::to_string(alias) + " Hz");
-  }
+  const std::int64_t f = read.value;
+  if (f <= 0 && log_sweep)
+    return;  // refused
+  const std::string said = std::string(field) + " " + std::to_string(f) + " Hz";
+  // Whole periods per frame change nothing: what plays is the frequency
+  // folded into -22050..22050 Hz, a negative one as the positive one with
+  // its phase inverted (sin(-x) = -sin(x)).
+  const std::int64_t folded = ((f % kSampleRate) + kSampleRate) % kSampleRate;
+  const std::int64_t alias = folded <= kNyquist ? folded : kSampleRate - folded;
+  if (f == 0)
+    warnings.push_back(said + " is no tone: it plays as silence, as in the window");
+  else if (f > kNyquist)
+    warnings.push_back(said + " is above 22050 Hz and plays as its alias at " + std::to_string(alias) + " Hz");
+  else if (f < -kNyquist)
+    warnings.push_back(said + " is below -22050 Hz and plays as its alias at " + std::to_string(alias) + " Hz");
+  else if (f < 0)
+    warnings.push_back(said + " is below 0 Hz and plays as " + std::to_string(-f) +
+                       " Hz with its phase inverted, as in the window");
 }
 
 }  // namespace
@@ -47,9 +61,10 @@ std::vector<std::string> RenderWarnings(const RenderSettings& s)
   // Only the fields the speed plays: the window hides the others.
   if (s.speed == kSpeedWhite || s.speed == kSpeedPink)
     return warnings;
-  CheckField("F1", s.f1, 150, warnings);
+  const bool log_sweep = s.mode == kModeLog && s.speed != kSpeedNoSweep;
+  CheckField("F1", s.f1, 150, log_sweep, warnings);
   if (s.speed != kSpeedNoSweep)
-    CheckField("F2", s.f2, 300, warnings);
+    CheckField("F2", s.f2, 300, log_sweep, warnings);
   return warnings;
 }
 

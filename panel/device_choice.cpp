@@ -1,5 +1,7 @@
 #include "panel/device_choice.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,6 +12,15 @@ std::string Lower(std::string s)
 {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
+}
+
+// A name as compared in any case: Unicode case folding, after composing
+// accents, so "KOPFHÖRER" finds "Kopfhörer" whichever way either is written.
+QString Folded(const std::string& s)
+{
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))
+      .normalized(QString::NormalizationForm_C)
+      .toCaseFolded();
 }
 
 std::string Known()
@@ -23,13 +34,20 @@ std::string Known()
   return s;
 }
 
+std::size_t Rank(const std::string& system)
+{
+  const auto& systems = SoundSystems();
+  return static_cast<std::size_t>(std::find(systems.begin(), systems.end(), system) - systems.begin());
+}
+
 DeviceChoice Refuse(std::string error) { return {nullptr, std::move(error)}; }
 
 const std::string kSeeList = "; quorvox --list-devices lists them";
 
 }  // namespace
 
-DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text)
+DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text,
+                                const std::vector<std::string>& given_up)
 {
   if (text.empty()) {
     for (const OutputDevice& d : devices)
@@ -52,7 +70,21 @@ DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const 
   const auto in_system = [&](const OutputDevice& d) { return system.empty() || d.system == system; };
   const auto named = [&](const OutputDevice& d) { return d.system + ":" + d.name; };
 
+  // Systems that did not answer may hold the output meant: "pulse did not
+  // answer within 3 s", for those that could.
+  std::string silent;
+  std::size_t first_silent = SoundSystems().size();
+  for (const std::string& s : given_up) {
+    first_silent = std::min(first_silent, Rank(s));
+    if (system.empty() || s == system)
+      silent += (silent.empty() ? "" : ", ") + s;
+  }
+  if (!silent.empty())
+    silent += " did not answer within " + std::to_string(kListBoundMs / 1000) + " s";
+
   if (wanted.empty()) {
+    if (!silent.empty())
+      return Refuse("--device " + text + ": " + silent);
     const OutputDevice* first = nullptr;
     for (const OutputDevice& d : devices)
       if (in_system(d) && (!first || (d.system_default && !first->system_default)))
@@ -65,8 +97,18 @@ DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const 
   unsigned index = 0;
   const auto [end, ec] = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
   if (ec == std::errc() && end == wanted.data() + wanted.size()) {
-    if (index < devices.size() && in_system(devices[index]))
+    // A system left out moves the numbers of every system after it: an
+    // index there may mean another output than the one it named.
+    if (index < devices.size() && in_system(devices[index]) && Rank(devices[index].system) < first_silent)
       return {&devices[index], {}};
+    if (!given_up.empty()) {
+      std::string all;
+      for (const std::string& s : given_up)
+        all += (all.empty() ? "" : ", ") + s;
+      return Refuse("--device " + text + ": " + all + " did not answer within " +
+                    std::to_string(kListBoundMs / 1000) +
+                    " s, so the listing's numbers are not those it had; name the output instead" + kSeeList);
+    }
     return Refuse("--device " + text + " names no output device" + kSeeList);
   }
 
@@ -75,10 +117,20 @@ DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const 
   for (const OutputDevice& d : devices)
     if (in_system(d) && d.name == wanted)
       matches.push_back(&d);
-  if (matches.empty())
+  if (matches.empty()) {
+    const QString part = Folded(wanted);
     for (const OutputDevice& d : devices)
-      if (in_system(d) && Lower(d.name).find(Lower(wanted)) != std::string::npos)
+      if (in_system(d) && Folded(d.name).contains(part))
         matches.push_back(&d);
+  }
+  // Where a system that did not answer could hold the output, a name found
+  // elsewhere may not be the one meant, nor the only one.
+  if (!silent.empty()) {
+    if (matches.size() == 1)
+      return Refuse("--device " + text + ": " + silent + " and may hold another such output; for " +
+                    named(*matches.front()) + ", give --device " + matches.front()->system + ":" + wanted);
+    return Refuse("--device " + text + ": " + silent);
+  }
   if (matches.size() == 1)
     return {matches.front(), {}};
   if (matches.size() > 1) {

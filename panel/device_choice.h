@@ -15,5 +15,10 @@ struct DeviceChoice {
 
 // `text` is an index as --list-devices numbers the lines, a name, or a part
 // of one (any case), optionally after a system and a colon ("jack:system",
-// "alsa:default", "pulse:2"). Empty means the desktop's default.
-DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text);
+// "alsa:default", "pulse:2"). Empty means the desktop's default. Names are
+// compared in any case by Unicode's case folding. `given_up`: the systems
+// that did not answer the listing; a choice they may hold, or an index
+// their absence has moved, is refused with their names rather than found
+// elsewhere.
+DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text,
+                                const std::vector<std::string>& given_up = {});

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -58,7 +60,12 @@ using RealWaveOut = WinMMWaveOut;
 // An interactive Windows session always has its desktop.
 bool DisplayAvailable() { return true; }
 
-void OpenStandardDescriptors() { OpenStandardHandles(); }
+bool OpenStandardDescriptors()
+{
+  const bool stdout_closed = ::_get_osfhandle(1) == -1;
+  OpenStandardHandles();
+  return stdout_closed;
+}
 
 bool StderrIsTerminal() { return IsConsole(2); }
 #else
@@ -105,11 +112,17 @@ void Say(const std::string& line)
 #ifndef _WIN32
 // A descriptor 0, 1 or 2 left closed by the caller would go to the next file
 // opened, and the messages meant for stderr into it: each gets /dev/null.
-void OpenStandardDescriptors()
+// True when standard output was closed: what was asked for cannot be written.
+bool OpenStandardDescriptors()
 {
+  bool stdout_closed = false;
   for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0)
-      std::_Exit(kExitFailed);
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      stdout_closed = stdout_closed || fd == STDOUT_FILENO;
+      if (::open("/dev/null", O_RDWR) < 0)
+        std::_Exit(kExitFailed);
+    }
+  return stdout_closed;
 }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO); }
@@ -136,10 +149,25 @@ private:
 };
 #endif
 
-int ListDevices()
+// What was asked for goes to standard output: a write that failed there (a
+// full disk, a descriptor the caller closed) fails the run, with its reason.
+int StdoutWritten(bool stdout_closed)
 {
-  std::vector<std::string> given_up;
-  const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+  if (stdout_closed) {
+    Say("cannot write standard output: it is closed");
+    return kExitFailed;
+  }
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Say(std::string("cannot write standard output: ") + std::strerror(errno ? errno : EIO));
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+// "pulse, alsa did not answer within 3 s", or "".
+std::string Unanswered(const std::vector<std::string>& given_up)
+{
   std::string silent;
   for (const std::string& system : given_up) {
     if (!silent.empty())
@@ -148,6 +176,18 @@ int ListDevices()
   }
   if (!silent.empty())
     silent += " did not answer within " + std::to_string(kListBoundMs / 1000) + " s";
+  return silent;
+}
+
+int ListDevices(bool stdout_closed)
+{
+  if (stdout_closed)
+    return StdoutWritten(stdout_closed);
+  if (!SoundBackEndLoads())
+    return kExitFailed;  // its one line said why
+  std::vector<std::string> given_up;
+  const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+  const std::string silent = Unanswered(given_up);
   if (devices.empty()) {
     Say("no output devices found: " + (silent.empty() ? "no sound server answers and ALSA has no output" : silent));
     return kExitFailed;
@@ -158,17 +198,58 @@ int ListDevices()
   for (std::size_t i = 0; i < devices.size(); ++i)
     std::printf("%zu\t%s\t%s%s\n", i, devices[i].system.c_str(), devices[i].name.c_str(),
                 devices[i].is_default ? "\t(default)" : "");
-  return kExitDone;
+  return StdoutWritten(false);
 }
 
 // Qt's note that it made up a runtime directory (as root, or with none set)
 // asks nothing of the user.
 QtMessageHandler qt_default_handler = nullptr;
+bool qt_verbose = false;
 void QuietRuntimeDirNote(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
   if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
     return;
   qt_default_handler(type, context, message);
+}
+
+// The display the window was to open on, as the environment names it.
+std::string DisplayNamed()
+{
+  std::string named;
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value)
+      named += (named.empty() ? "" : ", ") + std::string(name) + "=" + value;
+  }
+  return named;
+}
+
+// The line for a display that is named but does not answer.
+std::string NoDisplayAnswers()
+{
+  const std::string named = DisplayNamed();
+  return "no display answers" + (named.empty() ? std::string() : " (" + named + ")") +
+         "; start it in a desktop session (over SSH: log in with ssh -X), or write the sound with --render (see --help)";
+}
+
+// While Qt opens its display. A display that is named but does not answer
+// (a stale SSH display, a screen the server lacks, a Wayland socket nobody
+// serves) leaves Qt no platform to start, and it aborts with a page of its
+// own; this says so in one line and ends with a status of our own instead.
+// Qt's notes while it opens one (on each platform it tried: "could not
+// connect to display", "Failed to create wl_display") stay off the terminal
+// unless --verbose.
+void WhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+  if (type == QtFatalMsg) {
+    if (qt_verbose)
+      std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    Say(NoDisplayAnswers());
+    std::fflush(stderr);
+    std::_Exit(kExitFailed);
+  }
+  if (qt_verbose)
+    qt_default_handler(type, context, message);
 }
 
 // A render prints only its own lines: Qt's notes about a missing runtime
@@ -206,7 +287,7 @@ int RenderFile(const RenderSettings& settings, char* program)
 
 int main(int argc, char* argv[])
 {
-  OpenStandardDescriptors();
+  const bool stdout_closed = OpenStandardDescriptors();
 #ifdef _WIN32
   const Command command = ReadCommandLine(Utf8Arguments());  // argv is in the code page
   static_cast<void>(argc);
@@ -216,18 +297,24 @@ int main(int argc, char* argv[])
   KeepSoundLibrariesQuiet(!command.verbose);
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;
-  case Action::help: std::fputs(HelpText().c_str(), stdout); return kExitDone;
-  case Action::version: std::printf("quorvox %s\n", QUORVOX_VERSION); return kExitDone;
-  case Action::list_devices: return ListDevices();
-  case Action::render: return RenderFile(command.render, argv[0]);
+  case Action::help: std::fputs(HelpText().c_str(), stdout); return StdoutWritten(stdout_closed);
+  case Action::version: std::printf("quorvox %s\n", QUORVOX_VERSION); return StdoutWritten(stdout_closed);
+  case Action::list_devices: return ListDevices(stdout_closed);
+  case Action::render:
+    if (command.render.path == "-" && stdout_closed)
+      return StdoutWritten(stdout_closed);
+    return RenderFile(command.render, argv[0]);
   case Action::window: break;
   }
 
   // The device is found once, here; the window opens that one and no other.
   std::optional<OutputDevice> chosen;
   if (!command.device.empty()) {
-    const std::vector<OutputDevice> devices = ListOutputDevices();
-    const DeviceChoice choice = ChooseOutputDevice(devices, command.device);
+    if (!SoundBackEndLoads())
+      return kExitFailed;  // its one line said why
+    std::vector<std::string> given_up;
+    const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+    const DeviceChoice choice = ChooseOutputDevice(devices, command.device, given_up);
     if (!choice.device) {
       Say(choice.error);
       return kExitBadInput;
@@ -235,15 +322,18 @@ int main(int argc, char* argv[])
     chosen = *choice.device;
   }
   if (!DisplayAvailable()) {
-    std::fprintf(stderr,
-                 "quorvox: no display to open the window on; start it in a desktop session "
-                 "(over SSH: log in with ssh -X), or write the sound with --render (see --help)\n");
-    return 1;
+    if (DisplayNamed().empty())
+      Say("no display to open the window on; start it in a desktop session (over SSH: log in with ssh -X), "
+          "or write the sound with --render (see --help)");
+    else
+      Say(NoDisplayAnswers());
+    return kExitFailed;
   }
-  if (!command.verbose)
-    qt_default_handler = qInstallMessageHandler(QuietRuntimeDirNote);
+  qt_verbose = command.verbose;
+  qt_default_handler = qInstallMessageHandler(WhileOpeningDisplay);
   int qt_argc = 1;
   QApplication app(qt_argc, argv);
+  qInstallMessageHandler(command.verbose ? qt_default_handler : QuietRuntimeDirNote);
   SetApplicationIdentity();
 
   GlobalMemory memory;

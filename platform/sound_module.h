@@ -25,16 +25,21 @@ struct SoundModule {
   int version;
   void (*quiet)();
   bool (*pulse_server_answers)();
-  std::vector<OutputDevice> (*system_outputs)(const std::string& system);
+  // `silent`, where given: set when the system is there but does not answer.
+  std::vector<OutputDevice> (*system_outputs)(const std::string& system, bool* silent);
   std::unique_ptr<AudioStream> (*make_stream)(std::shared_ptr<SoundTarget> target);
 };
-constexpr int kSoundModuleVersion = 1;
+constexpr int kSoundModuleVersion = 2;
 constexpr const char* kSoundModuleEntry = "quorvox_sound_module";
 extern "C" const SoundModule* quorvox_sound_module();
 
 // The module, loaded on the first call from any thread; null when it cannot
 // be, the reason said once on stderr.
 const SoundModule* LoadedSoundModule();
+
+// Whether the sound back-end can be used: on Linux, whether the module loads
+// (the reason said once on stderr when not); on Windows, always.
+bool SoundBackEndLoads();
 
 // Where a program outside the installed layout (a test, a benchmark) finds
 // the module of its build. Call before the first use.

@@ -17,17 +17,27 @@ bool PulseServerAnswers()
 std::vector<OutputDevice> SystemOutputs(const std::string& system)
 {
   const SoundModule* module = LoadedSoundModule();
-  return module ? module->system_outputs(system) : std::vector<OutputDevice>{};
+  return module ? module->system_outputs(system, nullptr) : std::vector<OutputDevice>{};
 }
 
 std::vector<OutputDevice> ListOutputDevices(int bound_ms, std::vector<std::string>* given_up)
 {
   // Each system on a thread of its own; one that hangs is left behind, with
-  // everything it uses owned by its thread.
-  std::vector<std::future<std::vector<OutputDevice>>> asked;
+  // everything it uses owned by its thread. One that is there but says at
+  // once that it cannot answer (a frozen server whose socket takes no more
+  // connections) is given up as well.
+  struct Answer {
+    std::vector<OutputDevice> outputs;
+    bool silent = false;
+  };
+  std::vector<std::future<Answer>> asked;
   for (const std::string& system : SoundSystems()) {
-    auto task = std::make_shared<std::packaged_task<std::vector<OutputDevice>()>>(
-        [system] { return SystemOutputs(system); });
+    auto task = std::make_shared<std::packaged_task<Answer()>>([system] {
+      Answer a;
+      if (const SoundModule* module = LoadedSoundModule())
+        a.outputs = module->system_outputs(system, &a.silent);
+      return a;
+    });
     asked.push_back(task->get_future());
     std::thread([task] { (*task)(); }).detach();
   }
@@ -35,12 +45,16 @@ std::vector<OutputDevice> ListOutputDevices(int bound_ms, std::vector<std::strin
   std::vector<OutputDevice> devices;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     auto& answer = asked[i];
-    if (answer.wait_until(deadline) != std::future_status::ready) {
+    Answer a;
+    const bool in_time = answer.wait_until(deadline) == std::future_status::ready;
+    if (in_time)
+      a = answer.get();
+    if (!in_time || a.silent) {
       if (given_up)
         given_up->push_back(SoundSystems()[i]);
       continue;
     }
-    for (OutputDevice& d : answer.get())
+    for (OutputDevice& d : a.outputs)
       devices.push_back(std::move(d));
   }
   MarkDesktopDefault(devices);

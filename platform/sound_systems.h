@@ -12,6 +12,7 @@ struct OutputDevice {
   std::string name;
   bool system_default = false;  // that system's own default output
   bool is_default = false;      // where the window plays without a choice
+  std::string key = {};         // what the system opens it by, where not its index (a PulseAudio sink's name)
 };
 
 // The systems, in the order a desktop prefers them: the server that serves

@@ -1,6 +1,7 @@
-// The real wave-output device: RtAudio on one output of a sound system
-// (PulseAudio or PipeWire, JACK, ALSA), 16-bit stereo at 44100 Hz, passed
-// through bit for bit, behind the stream device's own thread. The streams
+// The real wave-output device: one output of a sound system (PulseAudio or
+// PipeWire through PulseAudio's own client library, JACK and ALSA through
+// RtAudio), 16-bit stereo at 44100 Hz, passed through bit for bit, behind
+// the stream device's own thread. The streams
 // come from the sound module (platform/sound_module.h), loaded by the first
 // open.
 #pragma once
@@ -16,8 +17,11 @@ public:
 
   // From the next open, play on exactly this output (as listed), found again
   // by its name should its index have moved; one that has gone fails the
-  // open with MMSYSERR_BADDEVICEID. Without a choice each open takes the
-  // desktop's default output (see MarkDesktopDefault) as it is then.
+  // open with MMSYSERR_BADDEVICEID. One that goes while it plays fails the
+  // stream (WOM_FAILED): the sound never moves to another output. Without a
+  // choice each open takes the desktop's default output (see
+  // MarkDesktopDefault) as it is then; on a PulseAudio server, the server's
+  // default, which the stream follows should it go.
   void ChooseDevice(const OutputDevice& device);
 
 private:

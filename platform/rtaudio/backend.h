@@ -1,9 +1,15 @@
-// Inside the sound module: the back-end over RtAudio that the module's entry
-// table hands out. Nothing here is seen by the program itself.
+// Inside the sound module: the back-end over RtAudio (JACK, ALSA) and over
+// PulseAudio's own client library (PulseAudio, PipeWire) that the module's
+// entry table hands out. Nothing here is seen by the program itself.
 #pragma once
 
+#include <pulse/context.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 #include <rtaudio/RtAudio.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,17 +31,68 @@ constexpr unsigned kCallbackBuffers = 24;
 RtAudio::Api ApiOf(const std::string& system);
 
 // See PulseServerAnswers and SystemOutputs in platform/sound_systems.h.
+// `silent`, where given, is set when the system is there but does not
+// answer (a frozen server whose socket takes no more connections).
 bool PulseServerAnswers();
-std::vector<OutputDevice> SystemOutputs(const std::string& system);
+std::vector<OutputDevice> SystemOutputs(const std::string& system, bool* silent = nullptr);
+
+// PulseAudio without RtAudio (platform/rtaudio/pulse.cpp): whether the
+// server answers, and with `outputs` its sinks, each listed (two described
+// alike also by their names), opened by its name (`key`), the server's
+// default marked as the system's.
+bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs);
+
+// One playback stream on a PulseAudio server, 16-bit stereo at 44100 Hz,
+// handed `render`'s frames a callback's worth at a time from the server's
+// requests. On a chosen sink the server may not move it: when that sink
+// goes, the stream fails (StreamFailed) rather than play elsewhere. Without
+// one it plays on the server's default and follows it, as desktop programs
+// do. Calls block while the server takes to answer.
+class PulseOutput {
+public:
+  PulseOutput(StreamClient& client, std::function<int(std::int16_t*, unsigned)> render);
+  ~PulseOutput();
+  PulseOutput(const PulseOutput&) = delete;
+  PulseOutput& operator=(const PulseOutput&) = delete;
+
+  // On `device` (by its key), or on the server's default for null.
+  MMRESULT Open(const OutputDevice* device);
+  MMRESULT Start();
+  void Abort();  // drops what the server holds
+  void Drain();  // plays it out
+  void Close();
+
+private:
+  static void OnContextState(pa_context* context, void* user);
+  static void OnStreamState(pa_stream* stream, void* user);
+  static void OnWrite(pa_stream* stream, std::size_t bytes, void* user);
+  static void OnDone(pa_stream* stream, int success, void* user);
+  MMRESULT OpenLocked(const OutputDevice* device);
+  void Fail();
+  void Fill();
+  bool Wait(pa_operation* op);
+
+  StreamClient& client_;
+  std::function<int(std::int16_t*, unsigned)> render_;
+  std::vector<std::int16_t> block_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  // Under the loop's lock.
+  bool open_ = false;
+  bool running_ = false;
+  bool failed_ = false;
+};
 
 // One output stream of the target's device (platform/waveout_rtaudio.h).
 std::unique_ptr<AudioStream> MakeStream(std::shared_ptr<SoundTarget> target);
 
 // The sound libraries' own notes (ALSA's "cannot find card", JACK's
-// "cannot connect to server", RtAudio's asides) are for whoever debugs a
-// sound system, not for a user. Silences ALSA's and JACK's error and info
-// printing, and the C++ error stream the audio library writes its asides
-// to; our own lines go to stderr through C stdio and are not touched.
+// "cannot connect to server", PulseAudio's "Failed to load cookie file",
+// RtAudio's asides) are for whoever debugs a sound system, not for a user.
+// Silences ALSA's, JACK's and PulseAudio's error and info printing, and the
+// C++ error stream the audio library writes its asides to; our own lines go
+// to stderr through C stdio and are not touched.
 void QuietSoundLibraries();
 
 }  // namespace rtaudio_backend

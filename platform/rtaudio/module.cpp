@@ -3,11 +3,16 @@
 
 namespace {
 
+std::vector<OutputDevice> SystemOutputs(const std::string& system, bool* silent)
+{
+  return rtaudio_backend::SystemOutputs(system, silent);
+}
+
 const SoundModule kModule{
     kSoundModuleVersion,
     &rtaudio_backend::QuietSoundLibraries,
     &rtaudio_backend::PulseServerAnswers,
-    &rtaudio_backend::SystemOutputs,
+    &SystemOutputs,
     &rtaudio_backend::MakeStream,
 };
 

@@ -111,11 +111,12 @@ public:
 
 private:
   static int OnAudio(void* out, void* in, unsigned frames, double time, RtAudioStreamStatus status, void* user);
-  MMRESULT OpenOn(const OutputDevice& device);
+  MMRESULT OpenOn(const OutputDevice& device, bool pinned);
   bool IsOpenOn(const OutputDevice& device, bool pinned);
 
   std::shared_ptr<SoundTarget> target_;
   std::unique_ptr<RtAudio> rt_;
+  std::unique_ptr<PulseOutput> pulse_;  // PulseAudio's streams, in place of RtAudio's (see pulse.cpp)
   RtAudio::Api api_ = RtAudio::UNSPECIFIED;
   StreamClient* client_ = nullptr;
   // Whether the stream's output reaches its device. A JACK client is
@@ -156,11 +157,19 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
   return self->client_->Render(static_cast<std::int16_t*>(out), frames);
 }
 
-MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
+MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
 {
   Close();
-  if (device.system == "pulse" && !PulseServerAnswers())
-    return MMSYSERR_NODRIVER;
+  if (device.system == "pulse") {
+    // A chosen sink by its name, and no other; the default as the server
+    // has it, followed wherever the server takes it.
+    if (pinned && device.key.empty())
+      return MMSYSERR_BADDEVICEID;
+    api_ = RtAudio::LINUX_PULSE;
+    pulse_ = std::make_unique<PulseOutput>(
+        *client_, [this](std::int16_t* out, unsigned frames) { return OnAudio(out, nullptr, frames, 0, 0, this); });
+    return pulse_->Open(pinned ? &device : nullptr);
+  }
   CollectErrors call;
   try {
     api_ = ApiOf(device.system);
@@ -193,6 +202,8 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device)
 // still its system's default, as the listing the open made says.
 bool RtAudioStream::IsOpenOn(const OutputDevice& device, bool pinned)
 {
+  if (pulse_)
+    return true;  // its open found the sink by name, or follows the default
   CollectErrors call;
   try {
     const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
@@ -223,7 +234,7 @@ MMRESULT RtAudioStream::Open(StreamClient& client)
   if (!device)
     return MMSYSERR_NODRIVER;
 
-  MMRESULT result = OpenOn(*device);
+  MMRESULT result = OpenOn(*device, pinned);
   if (result == WAVERR_BADFORMAT || result == MMSYSERR_ALLOCATED)
     return result;  // the device is there and refuses
   if (result != MMSYSERR_NOERROR || !IsOpenOn(*device, pinned)) {
@@ -234,7 +245,7 @@ MMRESULT RtAudioStream::Open(StreamClient& client)
     std::optional<OutputDevice> again;
     if (pinned) {
       for (const OutputDevice& d : outputs)
-        if (d.name == device->name)
+        if (device->key.empty() ? d.name == device->name : d.key == device->key)
           again = d;
     } else {
       again = DesktopDefault();
@@ -246,7 +257,7 @@ MMRESULT RtAudioStream::Open(StreamClient& client)
       return MMSYSERR_BADDEVICEID;
     }
     device = again;
-    result = OpenOn(*device);
+    result = OpenOn(*device, pinned);
     if (result == MMSYSERR_NOERROR && !IsOpenOn(*device, pinned))
       result = MMSYSERR_BADDEVICEID;
     if (result != MMSYSERR_NOERROR) {
@@ -264,6 +275,11 @@ MMRESULT RtAudioStream::Start()
   CollectErrors call;
   const bool wired_after_start = api_ == RtAudio::UNIX_JACK;
   wired_.store(!wired_after_start, std::memory_order_release);
+  if (pulse_) {
+    started_ = true;
+    last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
+    return pulse_->Start();
+  }
   try {
     rt_->startStream();
   } catch (const RtAudioError&) {
@@ -280,6 +296,10 @@ MMRESULT RtAudioStream::Start()
 void RtAudioStream::Abort()
 {
   started_ = false;
+  if (pulse_) {
+    pulse_->Abort();
+    return;
+  }
   if (!rt_ || lost_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;  // a dead server cannot flush; stopped is stopped
@@ -292,6 +312,10 @@ void RtAudioStream::Abort()
 void RtAudioStream::Drain()
 {
   started_ = false;
+  if (pulse_) {
+    pulse_->Drain();
+    return;
+  }
   if (!rt_ || lost_ || !rt_->isStreamRunning())
     return;
   CollectErrors call;
@@ -316,6 +340,10 @@ bool RtAudioStream::Lost()
 void RtAudioStream::Close()
 {
   started_ = false;
+  if (pulse_) {
+    pulse_->Close();
+    pulse_.reset();
+  }
   if (!rt_)
     return;
   if (lost_) {

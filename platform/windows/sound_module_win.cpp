@@ -3,3 +3,5 @@
 #include "platform/sound_module.h"
 
 void KeepSoundLibrariesQuiet(bool) {}
+
+bool SoundBackEndLoads() { return true; }

@@ -67,6 +67,78 @@ TEST(DeviceChoice, PicksExactlyOneOutputOrSaysWhy)
   }
 }
 
+// Names in any case by Unicode's folding, whichever way accents are written.
+TEST(DeviceChoice, NamesMatchInAnyCaseOfAnyScript)
+{
+  std::vector<OutputDevice> devices = {
+      {"pulse", 1, "Écouteurs_Kopfhörer", true, false},
+      {"pulse", 2, "ΗΧΕΊΑ Σαλονιού", false, false},
+      {"alsa", 0, "default", true, false},
+  };
+  MarkDesktopDefault(devices);
+  const struct {
+    const char* asked;
+    int listed;
+  } cases[] = {
+      {"KOPFHÖRER", 0},         {"kopfhörer", 0},    {"écouteurs", 0},
+      {"E\u0301COUTEURS", 0},   // É as E and a combining accent
+      {"ηχεία", 1},             {"ΣΑΛΟΝΙΟΎ", 1},     {"σαλονιου", -1},  // accents count
+      {"KOPFHORER", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const DeviceChoice choice = ChooseOutputDevice(devices, c.asked);
+    if (c.listed < 0)
+      EXPECT_EQ(choice.device, nullptr);
+    else
+      EXPECT_EQ(choice.device, &devices[static_cast<std::size_t>(c.listed)]) << choice.error;
+  }
+}
+
+// A system that did not answer may hold the output meant, and leaving it
+// out moves the numbers of the systems after it: such a choice is refused
+// with its name, never found elsewhere.
+TEST(DeviceChoice, ASystemThatDidNotAnswerIsNamedNotReplaced)
+{
+  std::vector<OutputDevice> devices = Listed();
+  devices.erase(devices.begin(), devices.begin() + 2);  // PulseAudio is frozen
+  MarkDesktopDefault(devices);
+  const std::vector<std::string> pulse = {"pulse"};
+  const struct {
+    const char* asked;
+    int listed;
+    const char* refusal;
+  } cases[] = {
+      {"0", -1, "--device 0: pulse did not answer within 3 s, so the listing's numbers are not those it had"},
+      {"jack:0", -1, "--device jack:0: pulse did not answer within 3 s"},
+      {"pulse", -1, "--device pulse: pulse did not answer within 3 s"},
+      {"pulse:", -1, "--device pulse:: pulse did not answer within 3 s"},
+      {"pulse:null", -1, "--device pulse:null: pulse did not answer within 3 s"},
+      {"null", -1, "--device null: pulse did not answer within 3 s"},
+      {"system", -1, "--device system: pulse did not answer within 3 s and may hold another such output; for "
+                     "jack:system, give --device jack:system"},
+      {"jack:system", 0, ""},
+      {"jack:", 0, ""},
+      {"alsa:default", 2, ""},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const DeviceChoice choice = ChooseOutputDevice(devices, c.asked, pulse);
+    if (c.listed < 0) {
+      EXPECT_EQ(choice.device, nullptr);
+      EXPECT_EQ(choice.error.rfind(c.refusal, 0), 0u) << choice.error;
+    } else {
+      EXPECT_EQ(choice.device, &devices[static_cast<std::size_t>(c.listed)]) << choice.error;
+    }
+  }
+  // The last system frozen moves no number before it.
+  std::vector<OutputDevice> no_alsa = Listed();
+  no_alsa.resize(4);
+  EXPECT_EQ(ChooseOutputDevice(no_alsa, "3", {"alsa"}).device, &no_alsa[3]);
+  EXPECT_EQ(ChooseOutputDevice(no_alsa, "4", {"alsa"}).device, nullptr);
+}
+
 TEST(DeviceChoice, DesktopDefaultIsTheFirstServingSystemsOwn)
 {
   std::vector<OutputDevice> devices = Listed();

@@ -63,7 +63,7 @@ TEST(ProgramLoading, WithoutItsSoundModuleTheProgramSaysSoAndStillRenders)
   ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVOX_PROGRAM), program));
   const rendertest::Run listed = RunIn(dir.path(), {QStringLiteral("--list-devices")}, rendertest::Headless(), program);
   EXPECT_EQ(listed.code, kExitFailed);
-  ASSERT_EQ(listed.ErrLines().size(), 2) << listed.err.toStdString();
+  ASSERT_EQ(listed.ErrLines().size(), 1) << listed.err.toStdString();  // no second line on devices
   EXPECT_TRUE(listed.ErrLines()[0].startsWith(
       QStringLiteral("quorvox: no sound output: the sound module cannot be loaded: not found (looked for ")))
       << listed.err.toStdString();

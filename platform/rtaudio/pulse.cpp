@@ -1,0 +1,352 @@
+// PulseAudio (and PipeWire's PulseAudio server) spoken to directly, not
+// through RtAudio. RtAudio 5.2 lists a server's sinks by description, so two
+// sinks described alike (two identical headsets, two null sinks) list as one
+// and it plays on whichever came last; it leaks a reply at every listing;
+// and it plays through pa_simple, whose streams the server moves to another
+// sink when theirs goes away. Here every sink is listed by its own name, the
+// server's default is the default, and a stream on a chosen sink is one the
+// server may not move: when that sink goes, the stream fails and the window
+// says so.
+#include "platform/rtaudio/backend.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace rtaudio_backend {
+
+namespace {
+
+// The server's socket, where PULSE_SERVER names one local socket or none
+// (then the session's own); empty for any other address.
+std::string ServerSocket()
+{
+  const char* server = std::getenv("PULSE_SERVER");
+  if (server && *server) {
+    const std::string s = server;
+    if (s.find(' ') != std::string::npos)
+      return {};
+    if (s.rfind("unix:", 0) == 0)
+      return s.substr(5);
+    return s.front() == '/' ? s : std::string();
+  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && *runtime ? std::string(runtime) + "/pulse/native" : std::string();
+}
+
+// Whether the server's socket is there but takes no more connections: a
+// server that stopped accepting them (one frozen) once earlier clients
+// have filled its queue. libpulse reads that as no server at all.
+bool ServerJammed()
+{
+  const std::string path = ServerSocket();
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof(addr.sun_path))
+    return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size());
+  const bool jammed = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 && errno == EAGAIN;
+  ::close(fd);
+  return jammed;
+}
+
+// What one listing gathers.
+struct Listing {
+  std::string default_sink;
+  struct Sink {
+    std::string name, description;
+    std::uint32_t index;
+  };
+  std::vector<Sink> sinks;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* user)
+{
+  if (info && info->default_sink_name)
+    static_cast<Listing*>(user)->default_sink = info->default_sink_name;
+}
+
+void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
+{
+  if (eol || !info || info->sample_spec.channels == 0)
+    return;
+  static_cast<Listing*>(user)->sinks.push_back(
+      {info->name ? info->name : "", info->description ? info->description : "", info->index});
+}
+
+}  // namespace
+
+bool PulseServerAnswers()
+{
+  return PulseOutputs(nullptr, nullptr);
+}
+
+bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs)
+{
+  if (silent)
+    *silent = false;
+  pa_mainloop* loop = pa_mainloop_new();
+  if (!loop)
+    return false;
+  pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Quorvox");
+  bool answers = false;
+  Listing listing;
+  if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+    for (;;) {
+      const pa_context_state_t state = pa_context_get_state(context);
+      if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state)) {
+        answers = state == PA_CONTEXT_READY;
+        break;
+      }
+      if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+        break;
+    }
+    if (answers && outputs) {
+      pa_operation* ops[] = {pa_context_get_server_info(context, &OnServerInfo, &listing),
+                             pa_context_get_sink_info_list(context, &OnSinkInfo, &listing)};
+      for (pa_operation* op : ops) {
+        while (op && pa_operation_get_state(op) == PA_OPERATION_RUNNING &&
+               PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+          if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+            break;
+        answers = answers && op && pa_operation_get_state(op) == PA_OPERATION_DONE;
+        if (op)
+          pa_operation_unref(op);
+      }
+    }
+    pa_context_disconnect(context);
+  }
+  if (context)
+    pa_context_unref(context);
+  pa_mainloop_free(loop);
+  if (!answers) {
+    if (silent)
+      *silent = ServerJammed();
+    return false;
+  }
+  if (outputs) {
+    // Each by its description; where two share one, each also by its name.
+    std::map<std::string, int> alike;
+    for (const Listing::Sink& s : listing.sinks)
+      ++alike[s.description];
+    for (const Listing::Sink& s : listing.sinks) {
+      OutputDevice d{"pulse", s.index, s.description.empty() ? s.name : s.description,
+                     s.name == listing.default_sink, false};
+      if (alike[s.description] > 1 || s.description.empty())
+        d.name = s.description.empty() ? s.name : s.description + " (" + s.name + ")";
+      d.key = s.name;
+      outputs->push_back(std::move(d));
+    }
+  }
+  return true;
+}
+
+// ---- A playback stream.
+
+PulseOutput::PulseOutput(StreamClient& client, std::function<int(std::int16_t*, unsigned)> render)
+    : client_(client), render_(std::move(render)), block_(std::size_t{kFramesPerCallback} * 2)
+{
+}
+
+PulseOutput::~PulseOutput() { Close(); }
+
+void PulseOutput::OnContextState(pa_context* context, void* user)
+{
+  auto* self = static_cast<PulseOutput*>(user);
+  if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+    self->Fail();
+  pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+void PulseOutput::OnStreamState(pa_stream* stream, void* user)
+{
+  auto* self = static_cast<PulseOutput*>(user);
+  if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+    self->Fail();
+  pa_threaded_mainloop_signal(self->loop_, 0);
+}
+
+void PulseOutput::OnWrite(pa_stream*, std::size_t, void* user) { static_cast<PulseOutput*>(user)->Fill(); }
+
+void PulseOutput::OnDone(pa_stream*, int, void* user)
+{
+  pa_threaded_mainloop_signal(static_cast<PulseOutput*>(user)->loop_, 0);
+}
+
+// The stream or its connection ended: the server went, or, for a stream it
+// may not move, the sink went. Once the stream stood, that is the output lost.
+void PulseOutput::Fail()
+{
+  if (failed_)
+    return;
+  failed_ = true;
+  running_ = false;
+  if (open_)
+    client_.StreamFailed(MMSYSERR_NODRIVER);
+}
+
+// Under the lock: hand the server what it has room for, a callback's worth
+// at a time.
+void PulseOutput::Fill()
+{
+  const std::size_t block_bytes = block_.size() * sizeof(std::int16_t);
+  while (running_ && !failed_) {
+    const std::size_t room = pa_stream_writable_size(stream_);
+    if (room == static_cast<std::size_t>(-1) || room < block_bytes)
+      return;
+    if (render_(block_.data(), kFramesPerCallback) == 2) {
+      running_ = false;  // the output is dead: nothing more to hand over
+      return;
+    }
+    if (pa_stream_write(stream_, block_.data(), block_bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+      client_.HandOverFailed();
+  }
+}
+
+bool PulseOutput::Wait(pa_operation* op)
+{
+  if (!op)
+    return false;
+  while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && !failed_)
+    pa_threaded_mainloop_wait(loop_);
+  const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
+  pa_operation_unref(op);
+  return done;
+}
+
+MMRESULT PulseOutput::Open(const OutputDevice* device)
+{
+  Close();
+  loop_ = pa_threaded_mainloop_new();
+  if (!loop_)
+    return MMSYSERR_NOMEM;
+  context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Quorvox");
+  if (!context_)
+    return MMSYSERR_NOMEM;
+  pa_context_set_state_callback(context_, &OnContextState, this);
+  if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+      pa_threaded_mainloop_start(loop_) < 0)
+    return MMSYSERR_NODRIVER;
+  pa_threaded_mainloop_lock(loop_);
+  const MMRESULT result = OpenLocked(device);
+  pa_threaded_mainloop_unlock(loop_);
+  return result;
+}
+
+MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
+{
+  while (pa_context_get_state(context_) != PA_CONTEXT_READY && !failed_)
+    pa_threaded_mainloop_wait(loop_);
+  if (failed_)
+    return MMSYSERR_NODRIVER;
+  const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+  stream_ = pa_stream_new(context_, "Playback", &spec, nullptr);
+  if (!stream_)
+    return MMSYSERR_NOMEM;
+  pa_stream_set_state_callback(stream_, &OnStreamState, this);
+  pa_stream_set_write_callback(stream_, &OnWrite, this);
+  // As RtAudio asked through pa_simple: room for kCallbackBuffers callbacks,
+  // the rest the server's choice.
+  pa_buffer_attr attr;
+  attr.maxlength = kFramesPerCallback * 4 * kCallbackBuffers;
+  attr.tlength = static_cast<std::uint32_t>(-1);
+  attr.prebuf = static_cast<std::uint32_t>(-1);
+  attr.minreq = static_cast<std::uint32_t>(-1);
+  attr.fragsize = static_cast<std::uint32_t>(-1);
+  auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
+                                              PA_STREAM_AUTO_TIMING_UPDATE);
+  // A chosen sink and no other: the server may not move the stream.
+  if (device)
+    flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+  if (pa_stream_connect_playback(stream_, device ? device->key.c_str() : nullptr, &attr, flags, nullptr, nullptr) <
+      0)
+    return MMSYSERR_ERROR;
+  while (pa_stream_get_state(stream_) != PA_STREAM_READY && !failed_)
+    pa_threaded_mainloop_wait(loop_);
+  if (failed_)
+    return pa_context_errno(context_) == PA_ERR_NOENTITY ? MMSYSERR_BADDEVICEID : MMSYSERR_ERROR;
+  if (device) {
+    const char* sink = pa_stream_get_device_name(stream_);
+    if (!sink || device->key != sink)
+      return MMSYSERR_BADDEVICEID;
+  }
+  open_ = true;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseOutput::Start()
+{
+  if (!loop_)
+    return MMSYSERR_ERROR;
+  pa_threaded_mainloop_lock(loop_);
+  running_ = !failed_;
+  Fill();
+  const bool ok = !failed_;
+  pa_threaded_mainloop_unlock(loop_);
+  return ok ? MMSYSERR_NOERROR : MMSYSERR_ERROR;
+}
+
+void PulseOutput::Abort()
+{
+  if (!loop_)
+    return;
+  pa_threaded_mainloop_lock(loop_);
+  running_ = false;
+  if (stream_ && !failed_)
+    Wait(pa_stream_flush(stream_, &OnDone, this));
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::Drain()
+{
+  if (!loop_)
+    return;
+  pa_threaded_mainloop_lock(loop_);
+  running_ = false;
+  if (stream_ && !failed_)
+    Wait(pa_stream_drain(stream_, &OnDone, this));
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseOutput::Close()
+{
+  if (!loop_)
+    return;
+  pa_threaded_mainloop_lock(loop_);
+  open_ = false;
+  running_ = false;
+  if (stream_) {
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+    stream_ = nullptr;
+  }
+  if (context_) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  pa_threaded_mainloop_unlock(loop_);
+  pa_threaded_mainloop_stop(loop_);
+  pa_threaded_mainloop_free(loop_);
+  loop_ = nullptr;
+  failed_ = false;
+}
+
+}  // namespace rtaudio_backend
