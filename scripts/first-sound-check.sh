@@ -30,6 +30,7 @@ cd /root/quorvox
 ./run --version >/root/run.log 2>&1 || { echo "./run --version failed:"; tail -n 20 /root/run.log; exit 1; }
 echo "$(at): ./run --version printed $(tail -n1 /root/run.log)"
 pulseaudio --start --exit-idle-time=-1 2>/dev/null || { echo "pulseaudio --start failed"; exit 1; }
+trap 'pulseaudio --kill 2>/dev/null' EXIT  # it would outlive the root
 build/quorvox --list-devices | sed "s/^/$(at): --list-devices: /"
 # Step 3 at "the machine's own display", here Xvfb; step 4 with the Enter key.
 Xvfb :7 -screen 0 640x480x24 >/dev/null 2>&1 &
