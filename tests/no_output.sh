@@ -16,11 +16,8 @@ cleanup() {
   rm -rf "$d"
 }
 trap cleanup EXIT
-Xvfb -displayfd 5 -screen 0 640x480x24 5>"$d/display" >/dev/null 2>&1 &
-xv=$!
-for _ in $(seq 100); do [ -s "$d/display" ] && break; sleep 0.05; done
-[ -s "$d/display" ] || { echo "no_output: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$d/display")
+source "$(dirname "$0")/virtual_x.sh"
+start_xvfb no_output
 : >"$d/alsa.conf"
 
 env -u JACK_DEFAULT_SERVER XDG_RUNTIME_DIR="$d" HOME="$d" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$d/nobody" \

@@ -18,11 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_RUNTIME_DIR=$d
-Xvfb -displayfd 5 -screen 0 640x480x24 5>"$d/display" >/dev/null 2>&1 &
-xv=$!
-for _ in $(seq 100); do [ -s "$d/display" ] && break; sleep 0.05; done
-[ -s "$d/display" ] || { echo "window_identity: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$d/display")
+source "$(dirname "$0")/virtual_x.sh"
+start_xvfb window_identity
 
 QT_QPA_PLATFORM=xcb "$program" >"$d/window.log" 2>&1 &
 q=$!

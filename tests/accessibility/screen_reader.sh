@@ -22,12 +22,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export XDG_RUNTIME_DIR=$d
-# Xvfb picks a free display and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 640x480x24 5>"$d/display" >/dev/null 2>&1 &
-xv=$!
-for _ in $(seq 100); do [ -s "$d/display" ] && break; sleep 0.05; done
-[ -s "$d/display" ] || { echo "screen_reader: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -n1 "$d/display")
+source "$(dirname "$0")/../virtual_x.sh"
+start_xvfb screen_reader
 
 # After the display: the services the bus starts (the key synthesiser
 # among them) inherit it.
