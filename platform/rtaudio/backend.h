@@ -71,6 +71,8 @@ private:
   void Fail();
   void Fill();
   bool Wait(pa_operation* op);
+  // Ends the stream's play with `end` (flush or drain), waiting for the server.
+  void Stop(pa_operation* (*end)(pa_stream*, pa_stream_success_cb_t, void*));
 
   StreamClient& client_;
   std::function<int(std::int16_t*, unsigned)> render_;

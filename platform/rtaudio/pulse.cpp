@@ -253,8 +253,8 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
     pa_threaded_mainloop_wait(loop_);
   if (failed_)
     return MMSYSERR_NODRIVER;
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
-  stream_ = pa_stream_new(context_, "Playback", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
+  stream_ = pa_stream_new(context_, "Playback", &format, nullptr);
   if (!stream_)
     return MMSYSERR_NOMEM;
   pa_stream_set_state_callback(stream_, &OnStreamState, this);
@@ -302,23 +302,22 @@ MMRESULT PulseOutput::Start()
 
 void PulseOutput::Abort()
 {
-  if (!loop_)
-    return;
-  pa_threaded_mainloop_lock(loop_);
-  running_ = false;
-  if (stream_ && !failed_)
-    Wait(pa_stream_flush(stream_, &OnDone, this));
-  pa_threaded_mainloop_unlock(loop_);
+  Stop(&pa_stream_flush);
 }
 
 void PulseOutput::Drain()
+{
+  Stop(&pa_stream_drain);
+}
+
+void PulseOutput::Stop(pa_operation* (*end)(pa_stream*, pa_stream_success_cb_t, void*))
 {
   if (!loop_)
     return;
   pa_threaded_mainloop_lock(loop_);
   running_ = false;
   if (stream_ && !failed_)
-    Wait(pa_stream_drain(stream_, &OnDone, this));
+    Wait(end(stream_, &OnDone, this));
   pa_threaded_mainloop_unlock(loop_);
 }
 
