@@ -12,6 +12,7 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
 add_subdirectory(synth)
+add_subdirectory(engine)
 
 set(CMAKE_AUTOMOC ON)
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
@@ -20,13 +21,13 @@ file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
   ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp ${CMAKE_SOURCE_DIR}/platform/windows/*.h)
 list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX
-  "/panel/main\\.cpp$|_posix\\.cpp$|/platform/(waveout_rtaudio|sound_systems|sound_module|sound_devices|wavfile)\\.(cpp|h)$")
+  "/panel/main\\.cpp$|_posix\\.cpp$|/platform/(globalmem|waveout)\\.cpp$|/platform/(waveout_rtaudio|sound_systems|sound_module|sound_devices|wavfile)\\.(cpp|h)$")
 list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/platform/sound_systems.h ${CMAKE_SOURCE_DIR}/platform/wavfile.h)
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.
 target_compile_definitions(quorvox_app PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(quorvox_app PUBLIC quorvox_synth Qt6::Widgets PRIVATE winmm)
+target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 

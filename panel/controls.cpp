@@ -47,35 +47,44 @@ constexpr SpeedItem kSpeeds[] = {
 void TfQuorvox::gbFrequencyRangeClick(QObject* /*Sender*/)
 {
   const QString item = gbFrequencyRange->ItemText();
+  const RangeItem* chosen = nullptr;
   for (const RangeItem& r : kRanges)
     if (item == QLatin1String(r.text))
-      range = r.range;
-  for (const RangeItem& r : kRanges) {
-    if (r.range != range)
-      continue;
-    f_min = r.fMin;
-    f_max = r.fMax;
-    edtF1->setText(QString::number(f_min));
-    edtF2->setText(QString::number(f_max));
-    lblFnow->setText(QLatin1String(r.name));
+      chosen = &r;
+  if (chosen) {
+    edtF1->setText(QString::number(chosen->fMin));
+    edtF2->setText(QString::number(chosen->fMax));
+    lblFnow->setText(QLatin1String(chosen->name));
   }
-  RestartIfRunning();
+  Command([chosen](Generator& g) {
+    if (chosen) {
+      g.range = chosen->range;
+      g.f_min = chosen->fMin;
+      g.f_max = chosen->fMax;
+    }
+    g.RestartIfRunning();
+  });
 }
 
 void TfQuorvox::grpSweepModeClick(QObject* /*Sender*/)
 {
   const QString item = grpSweepMode->ItemText();
-  if (item == QLatin1String("Linear"))
-    log_lin = modes::linear;
-  else if (item == QLatin1String("Log"))
-    log_lin = modes::logarithmic;
+  const bool linear = item == QLatin1String("Linear");
+  const bool log = item == QLatin1String("Log");
   lblFnow->setText(item.toLower());
-  RestartIfRunning();
+  Command([linear, log](Generator& g) {
+    if (linear)
+      g.log_lin = modes::linear;
+    else if (log)
+      g.log_lin = modes::logarithmic;
+    g.RestartIfRunning();
+  });
 }
 
 void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
 {
   const QString item = grpSweepSpeed->ItemText();
+  speeds speed = shown_speed_;
   for (const SpeedItem& s : kSpeeds) {
     if (item != QLatin1String(s.text))
       continue;
@@ -84,6 +93,8 @@ void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
       platform_.dialogs.ShowMessage(QStringLiteral("Pink not supported in this release (using White)..."));
     break;
   }
+  shown_speed_ = speed;
+  Command([speed](Generator& g) { g.speed = speed; });
 
   const bool noise = speed == speeds::white || speed == speeds::pink;
   edtF1->setVisible(!noise);
@@ -96,7 +107,7 @@ void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
   const bool manual = speed == speeds::manual;
   if (manual) {
     for (TTrackBar* t : {tkbLeftFrequency, tkbRightFrequency}) {
-      t->SetMax(t == tkbLeftFrequency ? slow_sweep_chunks : tkbLeftFrequency->Max());
+      t->SetMax(t == tkbLeftFrequency ? generator_->slow_sweep_chunks : tkbLeftFrequency->Max());
       t->SetMin(1);
       t->SetLineSize(1);
       t->SetPageSize(10 * t->LineSize());
@@ -109,8 +120,10 @@ void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
   tkbLeftFrequency->SetPosition(tkbLeftFrequency->Max());
   tkbRightFrequency->SetPosition(tkbRightFrequency->Max());
   lblFnow->setText(item.toLower());
-  direction = directions::holding;
-  RestartIfRunning();
+  Command([](Generator& g) {
+    g.direction = directions::holding;
+    g.RestartIfRunning();
+  });
 }
 
 void TfQuorvox::edtF1Change(QObject* /*Sender*/)

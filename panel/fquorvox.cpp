@@ -1,11 +1,20 @@
 #include "panel/fquorvox.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
 
+#include "panel/sample_path.h"
+
 TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
-    : QWidget(parent), platform_(platform)
+    : QWidget(parent),
+      platform_(platform),
+      path_(std::make_unique<SamplePath>(platform.memory, platform.waveOut, static_cast<GeneratorView&>(*this),
+                                         platform.sample_thread ? SamplePath::Thread::own
+                                                                : SamplePath::Thread::window)),
+      generator_(&path_->generator())
 {
   CreateControls();
   NameControls();
@@ -15,7 +24,49 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
 TfQuorvox::~TfQuorvox()
 {
   FormDestroy(this);
+  path_.reset();  // its last reports reach a whole window
 }
+
+void TfQuorvox::Command(std::function<void(Generator&)> action)
+{
+  StartFields start;
+  if (edtF1 && edtF2 && chkOctaveMarker)
+    start = {edtF1->text().toStdString(), edtF2->text().toStdString(), chkOctaveMarker->isChecked()};
+  path_->Run([controls = ManualSnapshot(), start = std::move(start), action = std::move(action)](Generator& g) {
+    g.SetControls(controls, start);
+    action(g);
+  });
+}
+
+void TfQuorvox::btnStartClick(QObject* /*Sender*/)
+{
+  Command([](Generator& g) {
+    if (g.sweep_running)
+      g.StopOutput();
+    else
+      g.StartOutput();
+  });
+}
+
+void TfQuorvox::btnStartKeyDown(QObject* /*Sender*/, std::uint16_t& Key, Qt::KeyboardModifiers /*Shift*/)
+{
+  if (Key == 33)
+    Command([](Generator& g) { g.direction = directions::up; });
+  if (Key == 34)
+    Command([](Generator& g) { g.direction = directions::down; });
+}
+
+void TfQuorvox::StopOutput()
+{
+  Command([](Generator& g) { g.StopOutput(); });
+}
+
+void TfQuorvox::SeedNoise(std::uint64_t seed)
+{
+  Command([seed](Generator& g) { g.random_source.Seed(seed); });
+}
+
+std::string TfQuorvox::SamplePriorityNote() const { return path_->PriorityNote(); }
 
 void TfQuorvox::closeEvent(QCloseEvent* event)
 {

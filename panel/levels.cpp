@@ -9,11 +9,21 @@
 #include "platform/trackbar.h"
 #include "synth/levels.h"
 
+namespace {
+
+// Unless the channels are independent, the two level trackbars move together.
+bool LevelsIndependent(const TRadioGroup& channels)
+{
+  return channels.ItemIndex() == static_cast<int>(out_levels::independent);
+}
+
+}  // namespace
+
 void TfQuorvox::SetLevels()
 {
   const int stepsPer20dB = tbLowPower->Position();
-  left_amplitude = 0.0L;
-  right_amplitude = 0.0L;
+  long double left_amplitude = 0.0L;
+  long double right_amplitude = 0.0L;
   if (chkLeft->isChecked()) {
     left_amplitude = LevelToAmplitude(tkbLeftLevel->Position(), stepsPer20dB);
     lblLeftAttn->setText(QStringLiteral("Left Attn: ") + QString::number(stepsPer20dB - 20) + QStringLiteral(" dB"));
@@ -27,12 +37,16 @@ void TfQuorvox::SetLevels()
   } else {
     lblRightLevel->setText(QStringLiteral("Off"));
   }
+  Command([left_amplitude, right_amplitude](Generator& g) {
+    g.left_amplitude = left_amplitude;
+    g.right_amplitude = right_amplitude;
+  });
   Timer->SetEnabled(true);
 }
 
 void TfQuorvox::tkbLeftLevelChange(QObject* /*Sender*/)
 {
-  if (out_level != out_levels::independent && tkbLeftLevel->Position() != tkbRightLevel->Position()) {
+  if (!LevelsIndependent(*grpChannels) && tkbLeftLevel->Position() != tkbRightLevel->Position()) {
     tkbRightLevel->SetPosition(tkbLeftLevel->Position());
     tkbRightLevelChange(this);
   }
@@ -41,7 +55,7 @@ void TfQuorvox::tkbLeftLevelChange(QObject* /*Sender*/)
 
 void TfQuorvox::tkbRightLevelChange(QObject* /*Sender*/)
 {
-  if (out_level != out_levels::independent && tkbRightLevel->Position() != tkbLeftLevel->Position()) {
+  if (!LevelsIndependent(*grpChannels) && tkbRightLevel->Position() != tkbLeftLevel->Position()) {
     tkbLeftLevel->SetPosition(tkbRightLevel->Position());
     tkbLeftLevelChange(this);
   }
@@ -56,22 +70,17 @@ void TfQuorvox::chkLeftClick(QObject* /*Sender*/)
 void TfQuorvox::grpChannelsClick(QObject* /*Sender*/)
 {
   const int index = grpChannels->ItemIndex();
-  if (index >= 0 && index <= static_cast<int>(out_levels::independent))
-    out_level = static_cast<out_levels>(index);
-  left_sine_table_valid = false;
-  right_sine_table_valid = false;
+  Command([index](Generator& g) {
+    if (index >= 0 && index <= static_cast<int>(out_levels::independent))
+      g.SetChannels(static_cast<out_levels>(index));
+    else
+      g.SetChannels(g.out_level);
+  });
 }
 
 void TfQuorvox::TimerTimer(QObject* /*Sender*/)
 {
   Timer->SetEnabled(false);
   lblFnow->setText(QString());
-  const bool leftChanged = present_left_amplitude != left_amplitude;
-  const bool rightChanged = present_right_amplitude != right_amplitude;
-  if (leftChanged)
-    left_sine_table_valid = false;
-  if (rightChanged)
-    right_sine_table_valid = false;
-  if (leftChanged || rightChanged)
-    RestartIfRunning();
+  Command([](Generator& g) { g.LevelsSettled(); });
 }

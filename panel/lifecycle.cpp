@@ -39,22 +39,26 @@ void TfQuorvox::FormCreate(QObject* /*Sender*/)
   gbFrequencyRange->SetItemIndex(2);
   grpSweepSpeed->SetItemIndex(0);
   grpChannels->SetItemIndex(0);
-  CreateGenerator();
+  Command([](Generator& g) { g.CreateGenerator(); });
   SetLevels();
 }
 
 void TfQuorvox::FormCloseQuery(QObject* /*Sender*/, bool& /*CanClose*/)
 {
-  StopOutput();
-  FinishClosing();
-  shutoff = true;
+  Command([](Generator& g) {
+    g.StopOutput();
+    g.FinishClosing();
+    g.shutoff = true;
+  });
 }
 
 void TfQuorvox::FormDestroy(QObject* /*Sender*/)
 {
-  StopOutput();
-  FinishClosing();
-  ReleaseGenerator();
+  Command([](Generator& g) {
+    g.StopOutput();
+    g.FinishClosing();
+    g.ReleaseGenerator();
+  });
 }
 
 void TfQuorvox::btnExitClick(QObject* /*Sender*/)

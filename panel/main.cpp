@@ -345,7 +345,9 @@ int main(int argc, char* argv[])
   RealWaveOut device;
   if (chosen)
     device.ChooseDevice(*chosen);
-  TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device});
+  TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device, true});
+  if (command.verbose)
+    Say(fQuorvox.SamplePriorityNote());
   if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())
     Say(substitution);
   fQuorvox.show();

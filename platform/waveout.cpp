@@ -1,23 +1,12 @@
 #include "platform/waveout.h"
 
-QEvent::Type WaveOutEvent::EventType()
-{
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
-WaveOutEvent::WaveOutEvent(unsigned message_, HWAVEOUT device_, WAVEHDR* header_, MMRESULT error_)
-    : QEvent(EventType()), message(message_), device(device_), header(header_), error(error_)
-{
-}
-
 bool IsStereo16At44100(const WAVEFORMATEX& f)
 {
   return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == 2 && f.nSamplesPerSec == 44100 &&
          f.wBitsPerSample == 16 && f.nBlockAlign == 4 && f.nAvgBytesPerSec == 176400;
 }
 
-MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const QObject* target,
+MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const WaveOutTarget* target,
                    bool already_open)
 {
   if (!phwo || !format || !target)

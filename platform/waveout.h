@@ -25,38 +25,48 @@
 //   and refuses writes with MMSYSERR_NODRIVER; reset and close still work;
 // - the device reads a buffer only between its write and its done.
 // Notifications are posted to the target given at open, in the order they
-// happened, and arrive in the event loop of the target's thread.
+// happened, and the target hands them to its own thread (see WaveOutTarget).
 #pragma once
 
-#include <QEvent>
-
 #include "platform/wave.h"
-
-class QObject;
 
 // Ours, next to the platform's three: the device failed while open (server
 // gone, device unplugged). `error` holds the code.
 constexpr unsigned WOM_FAILED = 0x3BF;
 
-class WaveOutEvent : public QEvent {
-public:
-  static QEvent::Type EventType();  // registered once
-  WaveOutEvent(unsigned message, HWAVEOUT device, WAVEHDR* header, MMRESULT error = 0);
+struct WaveOutNote {
   unsigned message;  // MM_WOM_OPEN, MM_WOM_DONE, MM_WOM_CLOSE or WOM_FAILED
   HWAVEOUT device;
   WAVEHDR* header;   // MM_WOM_DONE only
   MMRESULT error;    // WOM_FAILED only
 };
 
+// Where a device's notifications go. A device may post from any of its
+// threads, also from inside one of its calls; the target delivers every note
+// later, on the thread it serves, in the order posted: never inside the post.
+// It must outlive the device's open and the close that ends it.
+class WaveOutTarget {
+public:
+  virtual void Post(const WaveOutNote& note) = 0;
+
+protected:
+  ~WaveOutTarget() = default;
+};
+
 class WaveOut {
 public:
   virtual ~WaveOut() = default;
-  virtual MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target) = 0;
+  virtual MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format,
+                               WaveOutTarget* target) = 0;
   virtual MMRESULT waveOutPrepareHeader(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
   virtual MMRESULT waveOutWrite(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
   virtual MMRESULT waveOutReset(HWAVEOUT) = 0;
   virtual MMRESULT waveOutClose(HWAVEOUT) = 0;
   virtual MMRESULT waveOutUnprepareHeader(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
+  // The thread that has been calling the device is about to end: whatever
+  // the device keeps that belongs to that thread goes. The next call may
+  // come from another thread.
+  virtual void LeaveThread() {}
 };
 
 // The one format both back-ends play: PCM, 2 channels, 44100 Hz, 16 bits.
@@ -65,7 +75,7 @@ bool IsStereo16At44100(const WAVEFORMATEX& format);
 // The checks every back-end makes of an open before it asks anything of the
 // sound system: a place for the handle, device 0, our one format, a target,
 // and no device open already (`already_open`).
-MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const QObject* target,
+MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const WaveOutTarget* target,
                    bool already_open);
 
 // Header bookkeeping that every back-end does once the handle is valid:

@@ -1,12 +1,11 @@
 #include "platform/waveout_file.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 
 #include "platform/wavfile.h"
 
-MMRESULT FileWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
+MMRESULT FileWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format,
+                                   WaveOutTarget* target)
 {
   if (const MMRESULT refused = CheckOpen(phwo, deviceId, format, target, IsOpen()))
     return refused;
@@ -113,5 +112,5 @@ void FileWaveOut::Finish()
 void FileWaveOut::Post(unsigned message, WAVEHDR* header, MMRESULT error)
 {
   if (target_)
-    QCoreApplication::postEvent(target_, new WaveOutEvent(message, handle_ ? handle_ : last_handle_, header, error));
+    target_->Post({message, handle_ ? handle_ : last_handle_, header, error});
 }

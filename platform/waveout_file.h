@@ -8,7 +8,6 @@
 // makes the device fail (WOM_FAILED). Everything runs on the target's thread.
 #pragma once
 
-#include <QPointer>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +24,7 @@ public:
 
   explicit FileWaveOut(WavFile& file, std::uint64_t frame_limit = kNoLimit) : file_(file), limit_(frame_limit) {}
 
-  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target) override;
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, WaveOutTarget* target) override;
   MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutReset(HWAVEOUT h) override;
@@ -61,7 +60,7 @@ private:
   std::uint64_t played_ = 0;
   HWAVEOUT handle_ = 0;
   HWAVEOUT last_handle_ = 0;
-  QPointer<QObject> target_;
+  WaveOutTarget* target_ = nullptr;
   bool failed_ = false;
   int opens_ = 0;
   std::deque<Entry> queue_;

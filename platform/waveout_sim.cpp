@@ -1,11 +1,10 @@
 #include "platform/waveout_sim.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cstring>
 
-MMRESULT SimWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
+MMRESULT SimWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format,
+                                  WaveOutTarget* target)
 {
   if (!phwo || !format || !target)
     return MMSYSERR_INVALPARAM;
@@ -239,5 +238,5 @@ void SimWaveOut::PlayWhatCan()
 void SimWaveOut::Post(unsigned message, WAVEHDR* header, MMRESULT error)
 {
   if (target_)
-    QCoreApplication::postEvent(target_, new WaveOutEvent(message, handle_ ? handle_ : last_handle_, header, error));
+    target_->Post({message, handle_ ? handle_ : last_handle_, header, error});
 }

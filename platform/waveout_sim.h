@@ -5,7 +5,6 @@
 // device would punish. Not thread-safe: everything runs on the target's thread.
 #pragma once
 
-#include <QPointer>
 #include <QStringList>
 
 #include <cstddef>
@@ -39,7 +38,7 @@ public:
 
   explicit SimWaveOut(Pace pace = Pace::AtOnce) : pace_(pace) {}
 
-  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target) override;
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, WaveOutTarget* target) override;
   MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutReset(HWAVEOUT h) override;
@@ -105,7 +104,7 @@ private:
 
   HWAVEOUT handle_ = 0;
   HWAVEOUT last_handle_ = 0;
-  QPointer<QObject> target_;
+  WaveOutTarget* target_ = nullptr;
   bool failed_ = false;
   bool stuck_ = false;  // reset while keeping buffers: nothing plays any more
   std::deque<Entry> queue_;

@@ -1,7 +1,6 @@
 #include "platform/waveout_stream.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -228,7 +227,7 @@ struct StreamWaveOut::Link {
   std::shared_ptr<Session> s;
   std::thread worker;
   HWAVEOUT handle = 0;
-  QPointer<QObject> target;
+  WaveOutTarget* target = nullptr;
   int outstanding = 0;          // written and not yet given back
   bool started = false;         // a start was asked for since the last halt
   bool failure_posted = false;
@@ -272,7 +271,7 @@ void StreamWaveOut::Halt(Session& s)
 void StreamWaveOut::Post(const Link& link, unsigned message, WAVEHDR* header, MMRESULT error)
 {
   if (link.target)
-    QCoreApplication::postEvent(link.target, new WaveOutEvent(message, link.handle, header, error));
+    link.target->Post({message, link.handle, header, error});
 }
 
 void StreamWaveOut::GiveBack(Link& link, WAVEHDR* header)
@@ -357,7 +356,8 @@ int StreamWaveOut::StillClosing() const
                                         [](const auto& link) { return !link->s->done.load(); }));
 }
 
-MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target)
+MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format,
+                                     WaveOutTarget* target)
 {
   if (const MMRESULT refused = CheckOpen(phwo, deviceId, format, target, open_ != nullptr))
     return refused;
@@ -366,8 +366,10 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
     if (!wake->Valid())
       return MMSYSERR_ERROR;
     wake_ = std::move(wake);
-    notifier_ = wake_->Listen([this] { Service(); });
   }
+  // The wake-up is heard in the loop of the thread that opens.
+  if (!notifier_)
+    notifier_ = wake_->Listen([this] { Service(); });
   Reap();
 
   auto link = std::make_unique<Link>();
@@ -495,4 +497,10 @@ MMRESULT StreamWaveOut::waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsi
   if (!Valid(h))
     return MMSYSERR_INVALHANDLE;
   return MarkUnprepared(header, size);
+}
+
+void StreamWaveOut::LeaveThread()
+{
+  // Streams still closing are reaped at the next open or at the end.
+  notifier_.reset();
 }

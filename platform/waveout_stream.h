@@ -38,12 +38,13 @@ public:
   StreamWaveOut(const StreamWaveOut&) = delete;
   StreamWaveOut& operator=(const StreamWaveOut&) = delete;
 
-  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, QObject* target) override;
+  MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, WaveOutTarget* target) override;
   MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutReset(HWAVEOUT h) override;
   MMRESULT waveOutClose(HWAVEOUT h) override;
   MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
+  void LeaveThread() override;
 
   // For measuring, in steady-clock nanoseconds: when a write last started the
   // stream, and when the callback first handed samples over after that (0

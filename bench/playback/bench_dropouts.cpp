@@ -97,7 +97,7 @@ std::vector<std::int16_t> Reference()
   GlobalMemory memory;
   SilentDialogs dialogs;
   SimWaveOut device;
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
   Settle(f);
   f.btnStartClick(&f);
   while (device.PlayedFrames() < 180u * 11025 && device.IsOpen())
@@ -380,7 +380,7 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref)
   GlobalMemory memory;
   SilentDialogs dialogs;
   RtAudioWaveOut device;
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
   Settle(f);
 
   Recorder rec;

@@ -53,7 +53,7 @@ struct Window {
   GlobalMemory memory;
   SilentDialogs dialogs;
   RtAudioWaveOut device;
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
   Window()
   {
     f.TimerTimer(&f);

@@ -23,7 +23,7 @@ class TfQuorvoxProbe {
 public:
   explicit TfQuorvoxProbe(TfQuorvox& f) : f_(f) {}
 
-#define QV_FIELD(name) auto& name() { return f_.name; }
+#define QV_FIELD(name) auto& name() { return f_.generator_->name; }
   QV_FIELD(FChirpCum)
   QV_FIELD(left_angle)
   QV_FIELD(right_angle)
@@ -76,22 +76,28 @@ public:
   QV_FIELD(random_source)
 #undef QV_FIELD
 
-  void ValidateLeftTable() { f_.ValidateLeftTable(); }
-  void ValidateRightTable() { f_.ValidateRightTable(); }
+  void ValidateLeftTable() { g().ValidateLeftTable(); }
+  void ValidateRightTable() { g().ValidateRightTable(); }
   void FillTone(PSineTable t, PBuffer b, long double f, std::int32_t& p, std::int32_t s, std::int32_t n)
   {
-    f_.FillTone(t, b, f, p, s, n);
+    g().FillTone(t, b, f, p, s, n);
   }
-  bool GeneratorMemoryMissing() const { return f_.GeneratorMemoryMissing(); }
-  void QueueChunk(WAVEHDR* header) { f_.QueueChunk(header); }
+  bool GeneratorMemoryMissing() const { return f_.generator_->GeneratorMemoryMissing(); }
+  void QueueChunk(WAVEHDR* header) { g().QueueChunk(header); }
   void StopOutput() { f_.StopOutput(); }
-  void RestartIfRunning() { f_.RestartIfRunning(); }
-  int PrepareProgramme() { return f_.PrepareProgramme(); }
-  int FillFastSweep(PBuffer b, int steps) { return f_.FillFastSweep(b, steps); }
-  int FillWhiteNoise(PBuffer b) { return f_.FillWhiteNoise(b); }
-  std::int32_t HalfOctaveIndex(long double f) { return f_.HalfOctaveIndex(f); }
+  void RestartIfRunning() { f_.Command([](Generator& gen) { gen.RestartIfRunning(); }); }
+  int PrepareProgramme()
+  {
+    // As a start takes it: with the manual trackbars as they stand.
+    f_.Command([](Generator&) {});
+    return g().PrepareProgramme();
+  }
+  int FillFastSweep(PBuffer b, int steps) { return g().FillFastSweep(b, steps); }
+  int FillWhiteNoise(PBuffer b) { return g().FillWhiteNoise(b); }
+  std::int32_t HalfOctaveIndex(long double f) { return g().HalfOctaveIndex(f); }
 
 private:
+  Generator& g() { return *f_.generator_; }
   TfQuorvox& f_;
 };
 

@@ -82,7 +82,7 @@ struct WindowOnDevice {
   GlobalMemory memory;
   RecordingDialogs dialogs;
   RtAudioWaveOut device;
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
 
   // A full-scale tone, started; true once the window plays.
   bool Start()

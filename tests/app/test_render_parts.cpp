@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/waveout_event.h"
 #include "platform/dialogs_text.h"
 #include "platform/timer.h"
 #include "platform/waveout_file.h"
@@ -83,12 +84,12 @@ TEST(RenderClock, TimerGoesBackToTheWallClock)
 }
 
 // Notifications a device posted, in order.
-class Listener : public QObject {
+class Listener : public QtWaveOutTarget {
 public:
   bool event(QEvent* e) override
   {
     if (e->type() != WaveOutEvent::EventType())
-      return QObject::event(e);
+      return QtWaveOutTarget::event(e);
     const auto* w = static_cast<WaveOutEvent*>(e);
     heard.push_back({w->message, w->header});
     return true;

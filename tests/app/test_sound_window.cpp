@@ -43,7 +43,7 @@ struct WindowOnDevice {
   GlobalMemory memory;
   RecordingDialogs dialogs;
   RtAudioWaveOut device;
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
 };
 
 // What the simulated device records: a whole run (a loop's one pass).

@@ -56,7 +56,7 @@ TEST(RtAudioWaveOut, RefusesOtherFormatsAndDevicesBeforeAskingTheSystem)
     const char* name;
     unsigned device;
     const WAVEFORMATEX* format;
-    QObject* target;
+    WaveOutTarget* target;
     MMRESULT expected;
   };
   const Case cases[] = {

@@ -206,7 +206,7 @@ TEST(StreamWaveOut, WindowStopsWithinItsBoundWhenTheSystemHangs)
   GlobalMemory memory;
   RecordingDialogs dialogs;
   StreamWaveOut device(Maker(c));
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
   f.TimerTimer(&f);
   f.grpSweepSpeed->SetItemIndex(kSlow);
   f.btnStartClick(&f);

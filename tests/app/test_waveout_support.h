@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/waveout_event.h"
 #include "platform/waveout.h"
 
 namespace wavetest {
@@ -38,7 +39,7 @@ inline Note Closed() { return {MM_WOM_CLOSE, nullptr, 0}; }
 inline Note FailedWith(MMRESULT code) { return {WOM_FAILED, nullptr, code}; }
 
 // The notification target: logs every notification, optionally reacts.
-class NoteLog : public QObject {
+class NoteLog : public QtWaveOutTarget {
 public:
   std::vector<Note> notes;
   std::vector<HWAVEOUT> devices;  // the handle each note carried
@@ -47,7 +48,7 @@ public:
   bool event(QEvent* e) override
   {
     if (e->type() != WaveOutEvent::EventType())
-      return QObject::event(e);
+      return QtWaveOutTarget::event(e);
     const auto* w = static_cast<WaveOutEvent*>(e);
     notes.push_back({w->message, w->header, w->error});
     devices.push_back(w->device);

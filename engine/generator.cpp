@@ -1,8 +1,7 @@
 // Generator state: creation and release of the buffers, headers and tables,
 // and the sine-table and oscillator methods over the synthesis library.
-#include "panel/fquorvox.h"
+#include "engine/generator.h"
 
-#include "platform/dialogs.h"
 #include "synth/sine.h"
 
 namespace {
@@ -11,9 +10,14 @@ constexpr std::uint32_t kGlobalFlags = GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDES
 
 }  // namespace
 
-void TfQuorvox::CreateGenerator()
+Generator::Generator(GlobalMemory& memory, WaveOut& wave_out, GeneratorView& view, GeneratorHost& host)
+    : memory_(memory), wave_out_(wave_out), view_(view), host_(host)
 {
-  GlobalMemory& mem = platform_.memory;
+}
+
+void Generator::CreateGenerator()
+{
+  GlobalMemory& mem = memory_;
 
   // A header block holds one WAVEHDR; with 64-bit pointers that is more than
   // the 32 bytes of the 32-bit record, so the block takes the record's size.
@@ -32,14 +36,14 @@ void TfQuorvox::CreateGenerator()
   hBuffer2 = mem.GlobalAlloc(kGlobalFlags, static_cast<std::size_t>(buffer_bytes) * 2);
   p_buffer2 = static_cast<PBuffer>(mem.GlobalLock(hBuffer2));
   if (hBuffer1 == 0 || hBuffer2 == 0)
-    platform_.dialogs.ShowMessage(QStringLiteral("Failed to get memory for output buffers"));
+    view_.ShowAllocationFailed(GeneratorView::Block::buffers);
 
   hWave_out = 0;
 
   left_sine_table = static_cast<PSineTable>(mem.HeapAlloc(sizeof(TSineTable)));
   right_sine_table = static_cast<PSineTable>(mem.HeapAlloc(sizeof(TSineTable)));
   if (!left_sine_table || !right_sine_table)
-    platform_.dialogs.ShowMessage(QStringLiteral("Failed to get memory for sine-wave tables"));
+    view_.ShowAllocationFailed(GeneratorView::Block::tables);
 
   left_sine_table_valid = false;
   right_sine_table_valid = false;
@@ -60,9 +64,9 @@ void TfQuorvox::CreateGenerator()
   sweep_running = false;
 }
 
-void TfQuorvox::ReleaseGenerator()
+void Generator::ReleaseGenerator()
 {
-  GlobalMemory& mem = platform_.memory;
+  GlobalMemory& mem = memory_;
   shutoff = true;
   mem.GlobalUnlock(hWave_hdr1);
   hWave_hdr1 = mem.GlobalFree(hWave_hdr1);
@@ -81,12 +85,12 @@ void TfQuorvox::ReleaseGenerator()
   right_sine_table = nullptr;
 }
 
-bool TfQuorvox::GeneratorMemoryMissing() const
+bool Generator::GeneratorMemoryMissing() const
 {
   return !p_wave_hdr1 || !p_wave_hdr2 || !p_buffer1 || !p_buffer2 || !left_sine_table || !right_sine_table;
 }
 
-void TfQuorvox::ValidateLeftTable()
+void Generator::ValidateLeftTable()
 {
   if (left_sine_table_valid || !left_sine_table)
     return;
@@ -95,7 +99,7 @@ void TfQuorvox::ValidateLeftTable()
   left_sine_table_valid = true;
 }
 
-void TfQuorvox::ValidateRightTable()
+void Generator::ValidateRightTable()
 {
   if (right_sine_table_valid || !right_sine_table)
     return;
@@ -104,9 +108,28 @@ void TfQuorvox::ValidateRightTable()
   right_sine_table_valid = true;
 }
 
-void TfQuorvox::FillTone(PSineTable table, PBuffer buffer, long double frequency, std::int32_t& phase,
+void Generator::FillTone(PSineTable table, PBuffer buffer, long double frequency, std::int32_t& phase,
                          std::int32_t first, std::int32_t frames)
 {
   const std::int32_t channel = table == right_sine_table ? 1 : 0;
   FillToneSamples(*table, *buffer, frequency, phase, first + channel, frames);
+}
+
+void Generator::SetChannels(out_levels level)
+{
+  out_level = level;
+  left_sine_table_valid = false;
+  right_sine_table_valid = false;
+}
+
+void Generator::LevelsSettled()
+{
+  const bool leftChanged = present_left_amplitude != left_amplitude;
+  const bool rightChanged = present_right_amplitude != right_amplitude;
+  if (leftChanged)
+    left_sine_table_valid = false;
+  if (rightChanged)
+    right_sine_table_valid = false;
+  if (leftChanged || rightChanged)
+    RestartIfRunning();
 }

@@ -1,14 +1,9 @@
-// Streamed chunk refill and the Page Up / Page Down nudge.
-#include "panel/fquorvox.h"
-
-#include <QLabel>
+// Streamed chunk refill; a Page Up / Page Down nudge takes effect here.
+#include "engine/generator.h"
 
 #include <cstring>
 
-#include "platform/waveout.h"
-#include "synth/numtext.h"
-
-void TfQuorvox::QueueChunk(WAVEHDR* header)
+void Generator::QueueChunk(WAVEHDR* header)
 {
   if (shutoff || all_written)
     return;
@@ -19,7 +14,7 @@ void TfQuorvox::QueueChunk(WAVEHDR* header)
     // A silent chunk marks the half-octave crossing; the phases wait.
     std::memset(buffer->data(), 0, header->dwBufferLength);
     current_octave = next_octave;
-    lblLastMarker->setText(QStringLiteral("Last at:\r") + QString::fromStdString(FormatHz(fl)));
+    view_.ShowLastMarker(fl);
   } else {
     FillTone(left_sine_table, buffer, fl, left_angle, 0, frames);
     FillTone(right_sine_table, buffer, fr, right_angle, 0, frames);
@@ -51,12 +46,4 @@ void TfQuorvox::QueueChunk(WAVEHDR* header)
   default:
     break;
   }
-}
-
-void TfQuorvox::btnStartKeyDown(QObject* /*Sender*/, std::uint16_t& Key, Qt::KeyboardModifiers /*Shift*/)
-{
-  if (Key == 33)
-    direction = directions::up;
-  if (Key == 34)
-    direction = directions::down;
 }

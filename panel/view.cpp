@@ -1,0 +1,123 @@
+// What the generator reports, as the window shows it: its texts, the
+// controls a run locks, and the readings.
+#include "panel/fquorvox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include "output/mmErrMsg.h"
+#include "platform/dialogs.h"
+#include "platform/radiogroup.h"
+#include "platform/trackbar.h"
+#include "synth/numtext.h"
+
+namespace {
+
+QString ErrorText(MMRESULT code)
+{
+  return QString::fromUtf16(MMErrorMessage(static_cast<std::uint16_t>(code & 0xFFFF)));
+}
+
+}  // namespace
+
+void TfQuorvox::ShowAllocationFailed(Block what)
+{
+  platform_.dialogs.ShowMessage(what == Block::buffers ? QStringLiteral("Failed to get memory for output buffers")
+                                                       : QStringLiteral("Failed to get memory for sine-wave tables"));
+}
+
+void TfQuorvox::ShowMemoryMissing()
+{
+  platform_.dialogs.ShowMessage(
+      QStringLiteral("Cannot play: the memory for the output buffers or sine-wave tables could not be had "
+                     "when Quorvox started. Close Quorvox and start it again."));
+}
+
+void TfQuorvox::ShowRefusal(const std::string& text) { platform_.dialogs.ShowMessage(QString::fromStdString(text)); }
+
+void TfQuorvox::ShowOpenFailure(MMRESULT code)
+{
+  if (code == WAVERR_BADFORMAT)
+    platform_.dialogs.ShowWarning(QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ") +
+                                  QLocale().toString(44.1) + QStringLiteral("KHz audio"));
+  else
+    platform_.dialogs.ShowWarning(QStringLiteral("Error opening waveform audio.\r") + ErrorText(code));
+}
+
+void TfQuorvox::ShowDeviceStopped(MMRESULT code)
+{
+  platform_.dialogs.ShowMessage(QStringLiteral("The sound device stopped working, so playback has stopped.\r") +
+                                ErrorText(code));
+}
+
+void TfQuorvox::ShowRelockFailed(int header)
+{
+  platform_.dialogs.ShowMessage(QStringLiteral("Failed to re-lock buffer p_wave_hdr%1!").arg(header));
+}
+
+void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min)
+{
+  grpChannels->setEnabled(false);
+  grpOctaveMarkers->setEnabled(false);
+  chkOctaveMarker->setEnabled(false);
+  edtF1->setEnabled(false);
+  edtF2->setEnabled(false);
+  if (IsStreamedSpeed(speed)) {
+    lblFnow->setText(QString::number(f_min) + QStringLiteral(" Hz"));
+    lblFnow->setVisible(true);
+  }
+}
+
+void TfQuorvox::ShowOpened() { btnStart->setText(QStringLiteral("&STOP")); }
+
+void TfQuorvox::ShowFrequencyNow(long double f) { lblFnow->setText(QString::fromStdString(FormatHz(f))); }
+
+void TfQuorvox::ShowLastMarker(long double f)
+{
+  lblLastMarker->setText(QStringLiteral("Last at:\r") + QString::fromStdString(FormatHz(f)));
+}
+
+void TfQuorvox::ShowNoMarkerYet() { lblLastMarker->setText(QStringLiteral("Last at:")); }
+
+void TfQuorvox::ShowClosed()
+{
+  lblFnow->setVisible(false);
+  btnStart->setText(QStringLiteral("&Start"));
+  grpChannels->setEnabled(true);
+  grpOctaveMarkers->setEnabled(true);
+  gbFrequencyRange->setEnabled(true);
+  grpSweepMode->setEnabled(true);
+  grpSweepSpeed->setEnabled(true);
+  chkOctaveMarker->setEnabled(lblLastMarker->isEnabled());
+  edtF1->setEnabled(true);
+  edtF2->setEnabled(true);
+  tkbLeftLevel->setEnabled(true);
+  tkbRightLevel->setEnabled(true);
+  lblLeftLevel->setEnabled(true);
+  lblRightLevel->setEnabled(true);
+  chkLeft->setEnabled(true);
+  chkRight->setEnabled(true);
+}
+
+void TfQuorvox::ShowManualFrequency(Side side, long double f)
+{
+  (side == Side::left ? lblFLeft : lblFRight)->setText(QString::fromStdString(FormatHz(f)));
+}
+
+void TfQuorvox::ShowManualPosition(Side side, int position)
+{
+  // The generator moved it for the lock and has taken the move already.
+  moving_for_lock_ = true;
+  (side == Side::left ? tkbLeftFrequency : tkbRightFrequency)->SetPosition(position);
+  moving_for_lock_ = false;
+}
+
+void TfQuorvox::ShowChirpSum(double sum)
+{
+  lblChirpCum->setText(QStringLiteral("Cum:") +
+                       QString::fromStdString(FormatGeneral4(sum, QLocale().decimalPoint().toStdString())));
+}

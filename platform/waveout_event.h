@@ -1,0 +1,27 @@
+// Device notifications through Qt's event loop: a target that posts each
+// note to itself as an event, so it arrives in the loop of the object's
+// thread. For windows, tests and tools that live in a Qt event loop.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+
+#include "platform/waveout.h"
+
+class WaveOutEvent : public QEvent {
+public:
+  static QEvent::Type EventType();  // registered once
+  explicit WaveOutEvent(const WaveOutNote& note);
+  unsigned message;
+  HWAVEOUT device;
+  WAVEHDR* header;
+  MMRESULT error;
+
+  WaveOutNote Note() const { return {message, device, header, error}; }
+};
+
+class QtWaveOutTarget : public QObject, public WaveOutTarget {
+public:
+  using QObject::QObject;
+  void Post(const WaveOutNote& note) override;
+};
