@@ -33,14 +33,16 @@ public:
   // read `f_min` first.
   virtual void ShowStarted(speeds speed, std::int32_t f_min) = 0;
   virtual void ShowOpened() = 0;                           // the device plays: Stop is offered
-  virtual void ShowFrequencyNow(long double f) = 0;
-  virtual void ShowLastMarker(long double f) = 0;
+  // Readings of what sounds: each holds from frame `from` of the run on
+  // (WaveOut::PlayedFrame), and shows once the sink plays that frame.
+  virtual void ShowFrequencyNow(long double f, std::int64_t from) = 0;
+  virtual void ShowLastMarker(long double f, std::int64_t from) = 0;
   virtual void ShowNoMarkerYet() = 0;
   virtual void ShowClosed() = 0;                           // idle again: everything unlocked
   // The manual trackbars: a frequency under one, a position moved by the lock.
   virtual void ShowManualFrequency(Side side, long double f) = 0;
   virtual void ShowManualPosition(Side side, int position) = 0;
-  virtual void ShowChirpSum(double sum) = 0;
+  virtual void ShowChirpSum(double sum, std::int64_t from) = 0;
 
 protected:
   ~GeneratorView() = default;
@@ -202,6 +204,7 @@ public:
 
 private:
   long double ManualLaw(const ManualControls::Bar& bar) const;
+  std::int64_t ChunkStart(std::int32_t chunk) const;  // the run's frame where a streamed chunk begins
 
   GlobalMemory& memory_;
   WaveOut& wave_out_;

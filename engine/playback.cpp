@@ -190,7 +190,7 @@ void Generator::WomDone(WAVEHDR* header)
     ++buffers_played;
     if (!shutoff) {
       if (buffers_played < buffers_written) {
-        view_.ShowFrequencyNow(last_f);
+        view_.ShowFrequencyNow(last_f, ChunkStart(buffers_played));
         QueueChunk(header);
       } else {
         shutoff = true;
@@ -260,4 +260,9 @@ void Generator::ReleasePlan()
 {
   memory_.HeapFree(chunk_freq);
   chunk_freq = nullptr;
+}
+
+std::int64_t Generator::ChunkStart(std::int32_t chunk) const
+{
+  return p_wave_hdr1 ? std::int64_t{chunk} * (p_wave_hdr1->dwBufferLength / 4) : 0;
 }

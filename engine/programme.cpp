@@ -124,6 +124,8 @@ void Generator::ChirpTick(long double step)
 {
   // Summed in extended precision, stored as a 64-bit float.
   FChirpCum = static_cast<double>(static_cast<long double>(FChirpCum) + step);
-  view_.ShowChirpSum(FChirpCum);
+  // A sum that changes what sounds is heard from the next chunk on.
+  const bool heard = sweep_running && speed == speeds::manual;
+  view_.ShowChirpSum(FChirpCum, heard ? ChunkStart(buffers_written) : -1);
   LeftFrequencyChanged();
 }

@@ -14,7 +14,7 @@ void Generator::QueueChunk(WAVEHDR* header)
     // A silent chunk marks the half-octave crossing; the phases wait.
     std::memset(buffer->data(), 0, header->dwBufferLength);
     current_octave = next_octave;
-    view_.ShowLastMarker(fl);
+    view_.ShowLastMarker(fl, ChunkStart(buffers_written));
   } else {
     FillTone(left_sine_table, buffer, fl, left_angle, 0, frames);
     FillTone(right_sine_table, buffer, fr, right_angle, 0, frames);

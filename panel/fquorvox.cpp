@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "panel/sample_path.h"
 
@@ -16,6 +17,10 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
                                                                 : SamplePath::Thread::window)),
       generator_(&path_->generator())
 {
+  readings_clock_ = new QTimer(this);
+  readings_clock_->setSingleShot(true);
+  readings_clock_->setTimerType(Qt::PreciseTimer);
+  connect(readings_clock_, &QTimer::timeout, this, [this] { ShowHeardReadings(); });
   CreateControls();
   NameControls();
   FormCreate(this);

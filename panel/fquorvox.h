@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,7 @@ class QPushButton;
 class QKeyEvent;
 class QCloseEvent;
 class QShowEvent;
+class QTimer;
 class Dialogs;
 class TAbGradient;
 class TAbNumSpin;
@@ -151,18 +153,30 @@ private:
   void ShowRelockFailed(int header) override;
   void ShowStarted(speeds speed, std::int32_t f_min) override;
   void ShowOpened() override;
-  void ShowFrequencyNow(long double f) override;
-  void ShowLastMarker(long double f) override;
+  void ShowFrequencyNow(long double f, std::int64_t from) override;
+  void ShowLastMarker(long double f, std::int64_t from) override;
   void ShowNoMarkerYet() override;
   void ShowClosed() override;
   void ShowManualFrequency(Side side, long double f) override;
   void ShowManualPosition(Side side, int position) override;
-  void ShowChirpSum(double sum) override;
+  void ShowChirpSum(double sum, std::int64_t from) override;
+
+  // Readings wait until the sink plays what they name.
+  struct Reading {
+    enum class Kind { frequency, marker, chirp_sum } kind;
+    long double value;
+    std::int64_t from;
+  };
+  void ShowWhenHeard(const Reading& reading);
+  void ShowHeardReadings();  // on the readings' clock
+  void ShowReading(const Reading& reading);
 
   QuorvoxPlatform platform_;
 
   speeds shown_speed_ = speeds::fast_stepped;  // as the speed group last set it
   bool moving_for_lock_ = false;               // a trackbar the generator moved
+  std::deque<Reading> readings_;               // in the order made, not yet heard
+  QTimer* readings_clock_ = nullptr;
   std::unique_ptr<SamplePath> path_;
   Generator* generator_ = nullptr;  // the path's; read here only what is fixed once made
 };

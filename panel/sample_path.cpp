@@ -20,14 +20,16 @@ struct ViewNote {
     allocation, memory, refusal, open_failure, device_stopped, relock, started, opened, fnow, marker, no_marker,
     closed, manual_frequency, manual_position, chirp_sum, done
   };
-  explicit ViewNote(Kind k = Kind::done, int a_ = 0, long double f_ = 0.0L, speeds speed_ = speeds::slow)
-      : kind(k), a(a_), f(f_), speed(speed_)
+  explicit ViewNote(Kind k = Kind::done, int a_ = 0, long double f_ = 0.0L, speeds speed_ = speeds::slow,
+                    std::int64_t from_ = -1)
+      : kind(k), a(a_), f(f_), speed(speed_), from(from_)
   {
   }
   Kind kind;
   int a;
   long double f;
   speeds speed;
+  std::int64_t from;
   std::string text;
 };
 
@@ -78,8 +80,14 @@ public:
     Send(ViewNote(ViewNote::Kind::started, f_min, 0.0L, speed));
   }
   void ShowOpened() override { Send(ViewNote(ViewNote::Kind::opened)); }
-  void ShowFrequencyNow(long double f) override { Send(ViewNote(ViewNote::Kind::fnow, 0, f)); }
-  void ShowLastMarker(long double f) override { Send(ViewNote(ViewNote::Kind::marker, 0, f)); }
+  void ShowFrequencyNow(long double f, std::int64_t from) override
+  {
+    Send(ViewNote(ViewNote::Kind::fnow, 0, f, speeds::slow, from));
+  }
+  void ShowLastMarker(long double f, std::int64_t from) override
+  {
+    Send(ViewNote(ViewNote::Kind::marker, 0, f, speeds::slow, from));
+  }
   void ShowNoMarkerYet() override { Send(ViewNote(ViewNote::Kind::no_marker)); }
   void ShowClosed() override { Send(ViewNote(ViewNote::Kind::closed)); }
   void ShowManualFrequency(Side side, long double f) override
@@ -90,7 +98,10 @@ public:
   {
     Send(ViewNote(ViewNote::Kind::manual_position, static_cast<int>(side), static_cast<long double>(position)));
   }
-  void ShowChirpSum(double sum) override { Send(ViewNote(ViewNote::Kind::chirp_sum, 0, sum)); }
+  void ShowChirpSum(double sum, std::int64_t from) override
+  {
+    Send(ViewNote(ViewNote::Kind::chirp_sum, 0, sum, speeds::slow, from));
+  }
 
   void Done() { Send(ViewNote(ViewNote::Kind::done)); }
 
@@ -117,13 +128,13 @@ private:
     case K::relock: v.ShowRelockFailed(n.a); break;
     case K::started: v.ShowStarted(n.speed, n.a); break;
     case K::opened: v.ShowOpened(); break;
-    case K::fnow: v.ShowFrequencyNow(n.f); break;
-    case K::marker: v.ShowLastMarker(n.f); break;
+    case K::fnow: v.ShowFrequencyNow(n.f, n.from); break;
+    case K::marker: v.ShowLastMarker(n.f, n.from); break;
     case K::no_marker: v.ShowNoMarkerYet(); break;
     case K::closed: v.ShowClosed(); break;
     case K::manual_frequency: v.ShowManualFrequency(static_cast<Side>(n.a), n.f); break;
     case K::manual_position: v.ShowManualPosition(static_cast<Side>(n.a), static_cast<int>(n.f)); break;
-    case K::chirp_sum: v.ShowChirpSum(static_cast<double>(n.f)); break;
+    case K::chirp_sum: v.ShowChirpSum(static_cast<double>(n.f), n.from); break;
     case K::done: break;
     }
   }

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "output/mmErrMsg.h"
 #include "platform/dialogs.h"
@@ -74,17 +77,20 @@ void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min)
 
 void TfQuorvox::ShowOpened() { btnStart->setText(QStringLiteral("&STOP")); }
 
-void TfQuorvox::ShowFrequencyNow(long double f) { lblFnow->setText(QString::fromStdString(FormatHz(f))); }
-
-void TfQuorvox::ShowLastMarker(long double f)
+void TfQuorvox::ShowFrequencyNow(long double f, std::int64_t from)
 {
-  lblLastMarker->setText(QStringLiteral("Last at:\r") + QString::fromStdString(FormatHz(f)));
+  ShowWhenHeard({Reading::Kind::frequency, f, from});
 }
+
+void TfQuorvox::ShowLastMarker(long double f, std::int64_t from) { ShowWhenHeard({Reading::Kind::marker, f, from}); }
 
 void TfQuorvox::ShowNoMarkerYet() { lblLastMarker->setText(QStringLiteral("Last at:")); }
 
 void TfQuorvox::ShowClosed()
 {
+  // What the run still had to say is no longer heard.
+  readings_.clear();
+  readings_clock_->stop();
   lblFnow->setVisible(false);
   btnStart->setText(QStringLiteral("&Start"));
   grpChannels->setEnabled(true);
@@ -116,8 +122,41 @@ void TfQuorvox::ShowManualPosition(Side side, int position)
   moving_for_lock_ = false;
 }
 
-void TfQuorvox::ShowChirpSum(double sum)
+void TfQuorvox::ShowChirpSum(double sum, std::int64_t from) { ShowWhenHeard({Reading::Kind::chirp_sum, sum, from}); }
+
+void TfQuorvox::ShowWhenHeard(const Reading& reading)
 {
-  lblChirpCum->setText(QStringLiteral("Cum:") +
-                       QString::fromStdString(FormatGeneral4(sum, QLocale().decimalPoint().toStdString())));
+  readings_.push_back(reading);
+  ShowHeardReadings();
+}
+
+void TfQuorvox::ShowHeardReadings()
+{
+  const std::int64_t played = readings_.empty() ? 0 : platform_.waveOut.PlayedFrame();
+  while (!readings_.empty() && readings_.front().from <= played) {
+    ShowReading(readings_.front());
+    readings_.pop_front();
+  }
+  if (readings_.empty()) {
+    readings_clock_->stop();
+    return;
+  }
+  // Wake when the next one is due by the sink's clock; look again within
+  // 50 ms whatever it says, in case the sink stalls or nothing plays yet.
+  const std::int64_t frames = played < 0 ? 441 : readings_.front().from - played;
+  readings_clock_->start(static_cast<int>(std::clamp<std::int64_t>((frames * 1000 + 44099) / 44100, 1, 50)));
+}
+
+void TfQuorvox::ShowReading(const Reading& r)
+{
+  switch (r.kind) {
+  case Reading::Kind::frequency: lblFnow->setText(QString::fromStdString(FormatHz(r.value))); break;
+  case Reading::Kind::marker:
+    lblLastMarker->setText(QStringLiteral("Last at:\r") + QString::fromStdString(FormatHz(r.value)));
+    break;
+  case Reading::Kind::chirp_sum:
+    lblChirpCum->setText(QStringLiteral("Cum:") + QString::fromStdString(FormatGeneral4(
+                                                      static_cast<double>(r.value), QLocale().decimalPoint().toStdString())));
+    break;
+  }
 }

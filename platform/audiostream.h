@@ -21,6 +21,9 @@ public:
   virtual void HandOverFailed() = 0;
   // The stream failed for good.
   virtual void StreamFailed(MMRESULT code) = 0;
+  // Before a Render, from streams that know: how many frames the system
+  // holds ahead of what that Render fills, so when its first frame is heard.
+  virtual void HeardAfter(std::uint32_t /*frames*/) {}
 };
 
 class AudioStream {

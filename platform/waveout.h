@@ -28,6 +28,8 @@
 // happened, and the target hands them to its own thread (see WaveOutTarget).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/wave.h"
 
 // Ours, next to the platform's three: the device failed while open (server
@@ -67,6 +69,12 @@ public:
   // the device keeps that belongs to that thread goes. The next call may
   // come from another thread.
   virtual void LeaveThread() {}
+  // How far the sink has played the present run: the frame being heard now,
+  // counted from the first frame written since the device last stood still;
+  // -1 before that one. Any thread may ask. A device that cannot tell
+  // answers kAllPlayed.
+  virtual std::int64_t PlayedFrame() const { return kAllPlayed; }
+  static constexpr std::int64_t kAllPlayed = INT64_MAX;
 };
 
 // The one format both back-ends play: PCM, 2 channels, 44100 Hz, 16 bits.

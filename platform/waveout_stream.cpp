@@ -43,23 +43,59 @@ enum class Command { kOpen, kStart, kAbort, kDrain, kClose };
 // What wakes the UI thread; the sessions share it (see WakeUp).
 struct StreamWaveOut::Wake : WakeUp {};
 
+// When a frame of the run is heard: frame `anchor_frame` at `anchor_ns`,
+// and on at the sample rate. The audio thread writes it, any thread reads
+// it; `seq` is odd while a write is under way.
+struct StreamWaveOut::Clock {
+  std::atomic<std::uint32_t> seq{0};
+  std::atomic<std::int64_t> anchor_frame{-1};
+  std::atomic<std::int64_t> anchor_ns{0};
+
+  void Set(std::int64_t frame, std::int64_t ns)
+  {
+    seq.fetch_add(1, std::memory_order_acq_rel);
+    anchor_frame.store(frame, std::memory_order_relaxed);
+    anchor_ns.store(ns, std::memory_order_relaxed);
+    seq.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  std::int64_t Now() const
+  {
+    for (;;) {
+      const std::uint32_t before = seq.load(std::memory_order_acquire);
+      const std::int64_t frame = anchor_frame.load(std::memory_order_relaxed);
+      const std::int64_t ns = anchor_ns.load(std::memory_order_relaxed);
+      if ((before & 1) || seq.load(std::memory_order_acquire) != before)
+        continue;
+      if (frame < 0)
+        return -1;
+      const std::int64_t heard = frame + (NowNs() - ns) * 44100 / 1000000000;
+      return heard < -1 ? -1 : heard;
+    }
+  }
+};
+
 // One open of the device: its stream, the queues between the UI and the
 // audio thread, and the commands for the device thread. The three threads
 // share it; it lives while any of them holds it.
 struct StreamWaveOut::Session final : StreamClient {
-  Session(std::unique_ptr<AudioStream> s, std::shared_ptr<Wake> w)
-      : stream(std::move(s)), wake(std::move(w)), queued(kQueueCapacity), finished(kQueueCapacity)
+  Session(std::unique_ptr<AudioStream> s, std::shared_ptr<Wake> w, std::shared_ptr<Clock> c)
+      : stream(std::move(s)), wake(std::move(w)), clock(std::move(c)), queued(kQueueCapacity),
+        finished(kQueueCapacity)
   {
   }
 
   std::unique_ptr<AudioStream> stream;  // the device thread's alone
   std::shared_ptr<Wake> wake;
+  std::shared_ptr<Clock> clock;
   SpscRing<Segment> queued;             // written by the UI, played by the audio thread
   SpscRing<WAVEHDR*> finished;          // played by the audio thread, given back by the UI
 
   // Audio side; the UI sets these only while the callback is halted.
   std::uint32_t frame = 0;              // next frame of the front segment's pass
   std::uint32_t passes_played = 0;
+  std::int64_t handed = 0;              // frames of the run handed over
+  std::uint32_t heard_after = 0;        // what the system holds ahead of this callback
   unsigned seen_write_errors = 0;
   int failed_run = 0;
 
@@ -94,6 +130,7 @@ struct StreamWaveOut::Session final : StreamClient {
   static void Work(std::shared_ptr<Session> s);
 
   int Render(std::int16_t* out, unsigned frames) override;
+  void HeardAfter(std::uint32_t frames) override { heard_after = frames; }
   void HandOverFailed() override { write_errors.fetch_add(1, std::memory_order_relaxed); }
   void StreamFailed(MMRESULT code) override { Fail(code); }
   void Fail(MMRESULT code);
@@ -178,6 +215,8 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
 
   unsigned done_frames = 0;
   bool any_finished = false;
+  if (queued.Front())
+    clock->Set(handed, NowNs() + std::int64_t{heard_after} * 1000000000 / 44100);
   while (done_frames < frames) {
     Segment* s = queued.Front();
     if (!s)
@@ -189,6 +228,7 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
         first_hand_over_ns.store(NowNs(), std::memory_order_relaxed);
       done_frames += take;
       frame += take;
+      handed += take;
     }
     if (frame < s->frames)
       continue;
@@ -234,7 +274,10 @@ struct StreamWaveOut::Link {
   bool tell_close = false;      // post MM_WOM_CLOSE once the stream has closed
 };
 
-StreamWaveOut::StreamWaveOut(StreamMaker make_stream) : make_stream_(std::move(make_stream)) {}
+StreamWaveOut::StreamWaveOut(StreamMaker make_stream)
+    : make_stream_(std::move(make_stream)), clock_(std::make_shared<Clock>())
+{
+}
 
 StreamWaveOut::~StreamWaveOut()
 {
@@ -373,7 +416,7 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
   Reap();
 
   auto link = std::make_unique<Link>();
-  link->s = std::make_shared<Session>(make_stream_(), wake_);
+  link->s = std::make_shared<Session>(make_stream_(), wake_, clock_);
   std::future<MMRESULT> opened = link->s->opened.get_future();
   link->s->Send(Command::kOpen);
   try {
@@ -433,6 +476,8 @@ MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
     // The callback is halted: its side is ours to set until the start runs.
     s.frame = 0;
     s.passes_played = 0;
+    s.handed = 0;
+    clock_->Set(-1, 0);
     s.failed_run = 0;
     s.seen_write_errors = s.write_errors.load();
     s.first_hand_over_ns.store(0);
@@ -504,3 +549,5 @@ void StreamWaveOut::LeaveThread()
   // Streams still closing are reaped at the next open or at the end.
   notifier_.reset();
 }
+
+std::int64_t StreamWaveOut::PlayedFrame() const { return clock_->Now(); }

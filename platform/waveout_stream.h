@@ -45,6 +45,7 @@ public:
   MMRESULT waveOutClose(HWAVEOUT h) override;
   MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   void LeaveThread() override;
+  std::int64_t PlayedFrame() const override;
 
   // For measuring, in steady-clock nanoseconds: when a write last started the
   // stream, and when the callback first handed samples over after that (0
@@ -67,6 +68,7 @@ public:
 
   struct Session;
   struct Link;
+  struct Clock;
 
 private:
   void Service();  // on the wake-up: hand back, tell a failure, reap closed
@@ -80,6 +82,7 @@ private:
   const Session* Latest() const;  // the open device's session, else the last one closed
 
   StreamMaker make_stream_;
+  std::shared_ptr<Clock> clock_;  // where the running session says what is heard when
   struct Wake;
   std::shared_ptr<Wake> wake_;
   std::unique_ptr<QObject> notifier_;  // hears the wake-up

@@ -208,6 +208,11 @@ void PulseOutput::Fill()
     const std::size_t room = pa_stream_writable_size(stream_);
     if (room == static_cast<std::size_t>(-1) || room < block_bytes)
       return;
+    // What a write now waits behind: until the first timing update, nothing known.
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream_, &usec, &negative) == 0)
+      client_.HeardAfter(negative ? 0 : static_cast<std::uint32_t>(usec * 44100 / 1000000));
     if (render_(block_.data(), kFramesPerCallback) == 2) {
       running_ = false;  // the output is dead: nothing more to hand over
       return;

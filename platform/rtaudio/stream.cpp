@@ -124,6 +124,7 @@ private:
   // between is lost, so the queue waits until the connections stand.
   std::atomic<bool> wired_{false};
   std::atomic<std::int64_t> last_callback_ns_{0};
+  std::uint32_t latency_frames_ = 0;
   bool started_ = false;
   bool lost_ = false;
 };
@@ -154,6 +155,8 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
     std::memset(out, 0, std::size_t{frames} * 4);
     return 0;
   }
+  if (!self->pulse_)  // PulseAudio's own output says it per write
+    self->client_->HeardAfter(self->latency_frames_);
   return self->client_->Render(static_cast<std::int16_t*>(out), frames);
 }
 
@@ -195,6 +198,8 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
   // ALSA takes the nearest rate a device has, and 48000 would play fast.
   if (rt_->getStreamSampleRate() != 44100)
     return WAVERR_BADFORMAT;
+  // The frames the system holds ahead of each callback's first, fixed at the open.
+  latency_frames_ = static_cast<std::uint32_t>(std::max(0L, rt_->getStreamLatency()));
   return MMSYSERR_NOERROR;
 }
 

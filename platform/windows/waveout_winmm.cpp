@@ -52,7 +52,12 @@ public:
     if (const MMRESULT refused = Resolve(chosen, id))
       return refused;
     return device_.Open(
-        id, [&client](std::int16_t* out, unsigned frames) { return client.Render(out, frames) == 0; },
+        id,
+        [&client](std::int16_t* out, unsigned frames) {
+          // The buffer being filled plays after the others the device holds.
+          client.HeardAfter((WinMMWaveOut::kBuffers - 1) * WinMMWaveOut::kFramesPerBuffer);
+          return client.Render(out, frames) == 0;
+        },
         [&client](std::uint32_t code) { client.StreamFailed(code); });
   }
   MMRESULT Start() override { return device_.Start(); }
