@@ -26,7 +26,7 @@ add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.
 target_compile_definitions(quorvox_app PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(quorvox_app PUBLIC quorvox_synth Qt6::Widgets PRIVATE winmm)
+target_link_libraries(quorvox_app PUBLIC quorvox_synth quorvox_engine Qt6::Widgets PRIVATE winmm)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 
