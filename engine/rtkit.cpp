@@ -311,7 +311,7 @@ RtkitAnswer Converse(const LibDBus& d, pid_t tid, int priority, Clock::time_poin
     return answer;
   }
   const int asked = static_cast<int>(std::min<long long>(priority, cap));
-  if (!LimitRealtimeRunTime(usec_max, answer.reason) || !exchange.Now("rtkit did not answer") ||
+  if (!exchange.Now("rtkit did not answer") || !LimitRealtimeRunTime(usec_max, answer.reason) ||
       !bus.MakeThreadRealtime(tid, asked, answer.reason))
     return answer;
   answer.granted = true;
