@@ -7,8 +7,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -287,11 +287,12 @@ struct Exchange {
   bool given_up = false;
   RtkitAnswer answer;
 
-  // False once the caller has given up: nothing more is to be asked.
-  bool Now(const char* waiting)
+  // False once the caller has given up: nothing more is to be asked or
+  // changed. Otherwise notes what to say should the next step hang.
+  bool Proceed(const char* if_it_hangs)
   {
     std::lock_guard lock(mutex);
-    waiting_for = waiting;
+    waiting_for = if_it_hangs;
     return !given_up;
   }
 };
@@ -302,7 +303,7 @@ RtkitAnswer Converse(const LibDBus& d, pid_t tid, int priority, Clock::time_poin
   SystemBus bus(d, deadline);
   long long cap = 0;
   long long usec_max = 0;
-  if (!bus.Open(answer.reason) || !exchange.Now("rtkit did not answer") ||
+  if (!bus.Open(answer.reason) || !exchange.Proceed("rtkit did not answer") ||
       !bus.ReadProperty("MaxRealtimePriority", cap, answer.reason) ||
       !bus.ReadProperty("RTTimeUSecMax", usec_max, answer.reason))
     return answer;
@@ -311,7 +312,7 @@ RtkitAnswer Converse(const LibDBus& d, pid_t tid, int priority, Clock::time_poin
     return answer;
   }
   const int asked = static_cast<int>(std::min<long long>(priority, cap));
-  if (!exchange.Now("rtkit did not answer") || !LimitRealtimeRunTime(usec_max, answer.reason) ||
+  if (!exchange.Proceed("rtkit did not answer") || !LimitRealtimeRunTime(usec_max, answer.reason) ||
       !bus.MakeThreadRealtime(tid, asked, answer.reason))
     return answer;
   answer.granted = true;
