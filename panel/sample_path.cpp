@@ -163,7 +163,7 @@ SamplePath::SamplePath(GlobalMemory& memory, WaveOut& wave_out, GeneratorView& v
   QMetaObject::invokeMethod(
       this,
       [this] {
-        queues_->priority_note = PromoteThisThread().note;
+        queues_->priority_note = PromoteThisThread().line;
         command_listener_ = queues_->command_wake.Listen([this] { RunCommands(); });
       },
       Qt::BlockingQueuedConnection);
