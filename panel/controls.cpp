@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "engine/rules.h"
 #include "platform/dialogs.h"
 #include "platform/radiogroup.h"
 #include "platform/trackbar.h"
@@ -96,15 +97,15 @@ void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
   shown_speed_ = speed;
   Command([speed](Generator& g) { g.speed = speed; });
 
-  const bool noise = speed == speeds::white || speed == speeds::pink;
-  edtF1->setVisible(!noise);
-  edtF2->setVisible(!noise && speed != speeds::no_sweep);
-  chkOctaveMarker->setEnabled(speed == speeds::slow);
-  lblLastMarker->setEnabled(speed == speeds::slow);
+  const SpeedControls offered = ControlsFor(speed);
+  edtF1->setVisible(offered.f1);
+  edtF2->setVisible(offered.f2);
+  chkOctaveMarker->setEnabled(offered.markers);
+  lblLastMarker->setEnabled(offered.markers);
   lblFLeft->setText(edtF1->text());
   lblFRight->setText(edtF1->text());
 
-  const bool manual = speed == speeds::manual;
+  const bool manual = offered.manual;
   if (manual) {
     for (TTrackBar* t : {tkbLeftFrequency, tkbRightFrequency}) {
       t->SetMax(t == tkbLeftFrequency ? generator_->slow_sweep_chunks : tkbLeftFrequency->Max());

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "engine/rules.h"
 #include "platform/radiogroup.h"
 #include "platform/timer.h"
 #include "platform/trackbar.h"
@@ -11,10 +12,9 @@
 
 namespace {
 
-// Unless the channels are independent, the two level trackbars move together.
 bool LevelsIndependent(const TRadioGroup& channels)
 {
-  return channels.ItemIndex() == static_cast<int>(out_levels::independent);
+  return !LevelsMoveTogether(static_cast<out_levels>(channels.ItemIndex()));
 }
 
 }  // namespace

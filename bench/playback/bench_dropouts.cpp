@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QCheckBox>
-
+#include <QLabel>
 
 #include <sched.h>
 #include <signal.h>
@@ -47,6 +47,8 @@
 #include "platform/sound_module.h"
 #include "platform/waveout_rtaudio.h"
 #include "platform/waveout_sim.h"
+#include "synth/numtext.h"
+#include "synth/sweep.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ std::vector<std::int16_t> Reference()
   GlobalMemory memory;
   SilentDialogs dialogs;
   SimWaveOut device;
-  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
+  TfQuorvox f{QuorvoxPlatform{memory, dialogs, device}};
   Settle(f);
   f.btnStartClick(&f);
   while (device.PlayedFrames() < 180u * 11025 && device.IsOpen())
@@ -342,7 +344,50 @@ struct Row {
   double first_sound_ms = 0;
   double stop_ms = 0;
   double cpu_percent = 0;
+  std::string readings = "-";  // how far the readings ran ahead (+) of their sound
+  double nudge_ms = 0;         // Page Up in Manual to the new frequency at the sink
 };
+
+// Every change of two labels, with the time on the recorder's clock.
+class LabelWatch {
+public:
+  struct Change {
+    double t;
+    QString text;
+  };
+
+  LabelWatch(QLabel* a, QLabel* b) : labels_{a, b}
+  {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start(1);
+  }
+  std::vector<Change> changes[2];
+
+private:
+  void Look()
+  {
+    for (int i = 0; i < 2; ++i) {
+      const QString text = labels_[i]->text();
+      if (changes[i].empty() || changes[i].back().text != text)
+        changes[i].push_back({NowS(), text});
+    }
+  }
+  QLabel* labels_[2];
+  QTimer timer_;
+};
+
+// The sweep's chunk frequencies as the readings name them.
+std::vector<QString> PlanTexts()
+{
+  const StreamSteps steps = ComputeStreamSteps(20, 20000, 180, 250);
+  std::vector<long double> plan(180);
+  BuildSweepPlan(plan.data(), 180, 20, modes::logarithmic, steps.f_ratio, steps.f_step);
+  std::vector<QString> texts;
+  for (long double f : plan)
+    texts.push_back(QString::fromStdString(FormatHz(f)));
+  return texts;
+}
 
 // Start to first sound and Stop to silence at the sink, each a median of 5.
 template <typename StartFn, typename StopFn>
@@ -373,7 +418,91 @@ void Latencies(Row& row, StartFn start, StopFn stop)
   row.stop_ms = Median(last);
 }
 
-Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref)
+// How far each reading came before (+) or after its chunk reached the sink:
+// the median and the worst, in ms. A run without dropouts only: chunk k
+// starts k x 11025 frames after the first sound.
+std::string ReadingOffsets(const LabelWatch& watch, Recorder& rec, std::size_t first)
+{
+  const std::vector<QString> plan = PlanTexts();
+  std::vector<double> offsets;
+  for (int label = 0; label < 2; ++label) {
+    std::size_t next = 1;
+    for (const LabelWatch::Change& c : watch.changes[label]) {
+      const QString text = label == 0 ? c.text : c.text.section(QLatin1Char('\r'), 1);
+      for (std::size_t k = next; k < plan.size(); ++k) {
+        if (plan[k] != text)
+          continue;
+        const std::size_t frame = first + k * 11025;
+        if (frame < rec.samples.size() / 2)
+          offsets.push_back((rec.FrameTime(frame) - c.t) * 1000);
+        next = k + 1;
+        break;
+      }
+    }
+  }
+  if (offsets.empty())
+    return "-";
+  double worst = 0;
+  for (double o : offsets)
+    worst = std::max(worst, std::abs(o));
+  char text[64];
+  std::snprintf(text, sizeof text, "%+.0f / %.0f ms (%zu)", Median(offsets), worst, offsets.size());
+  return text;
+}
+
+// The frequency of a stretch of the left channel, from its first and last
+// rising zero crossings (interpolated).
+double Frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t frames)
+{
+  double first = -1, last = -1;
+  int cycles = -1;
+  for (std::size_t i = from + 1; i < from + frames && 2 * i < s.size(); ++i) {
+    const double a = s[2 * (i - 1)], b = s[2 * i];
+    if (a < 0 && b >= 0) {
+      const double at = static_cast<double>(i - 1) + (-a) / (b - a);
+      if (first < 0)
+        first = at;
+      last = at;
+      ++cycles;
+    }
+  }
+  return cycles > 0 ? cycles * kRate / (last - first) : 0;
+}
+
+// Page Up in Manual: from the key to the first chunk at the sink that
+// plays the new frequency. Median of 3.
+double NudgeMs(TfQuorvox& f)
+{
+  std::vector<double> ms;
+  f.grpSweepSpeed->SetItemIndex(3);  // manual
+  for (int i = 0; i < 3; ++i) {
+    Recorder rec;
+    if (!rec.Start())
+      break;
+    Spin(200);
+    const std::size_t before = rec.Frames();
+    f.btnStartClick(&f);
+    Spin(1500);
+    std::uint16_t key = 33;
+    const double t_key = NowS();
+    f.btnStartKeyDown(&f, key, Qt::NoModifier);
+    Spin(1500);
+    f.btnStartClick(&f);
+    Spin(300);
+    rec.Stop();
+    const std::size_t first = FirstSound(rec.samples, before);
+    const double f0 = Frequency(rec.samples, first, 11025);
+    for (std::size_t c = first + 11025; c + 11025 < rec.Frames(); c += 11025)
+      if (Frequency(rec.samples, c, 11025) > f0 * 1.02) {
+        ms.push_back((rec.FrameTime(c) - t_key) * 1000);
+        break;
+      }
+  }
+  Settle(f);
+  return Median(ms);
+}
+
+Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool measure_readings)
 {
   Row row{"Quorvox", kind, {}, 0, 0, 0};
   Load load(kind);
@@ -390,6 +519,9 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref)
   if (const auto sink = JackSink())
     device.ChooseDevice(*sink);  // JACK: the window plays into the recording client
   const double cpu0 = CpuS(CLOCK_PROCESS_CPUTIME_ID);
+  std::optional<LabelWatch> watch;
+  if (measure_readings)
+    watch.emplace(f.lblFnow, f.lblLastMarker);
   QElapsedTimer wall;
   wall.start();
   f.btnStartClick(&f);
@@ -406,8 +538,15 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref)
   rec.Stop();
   row.cpu_percent = 100.0 * (cpu - rec.CpuS()) / seconds;
   row.cmp = Compare(rec.samples, ref);
+  if (watch && row.cmp.dropouts == 0)
+    row.readings = ReadingOffsets(*watch, rec, FirstSound(rec.samples));
 
   Latencies(row, [&] { f.btnStartClick(&f); }, [&] { f.btnStartClick(&f); });
+  row.nudge_ms = NudgeMs(f);
+  static bool said = false;
+  if (!said)
+    std::printf("sample thread: %s\n", f.SamplePriorityNote().c_str());
+  said = true;
   return row;
 }
 
@@ -470,9 +609,13 @@ Row PaplayRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, const 
 
 void Print(const Row& r)
 {
-  std::printf("| %-7s | %s | %d | %zu | %zu | %zu of %zu%s | %.0f ms | %.0f ms | %.2f %% |\n", r.player.c_str(),
-              r.load.Name().c_str(), r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched, r.cmp.expected,
-              r.cmp.diverged ? " (diverged)" : "", r.first_sound_ms, r.stop_ms, r.cpu_percent);
+  char nudge[32] = "-";
+  if (r.nudge_ms > 0)
+    std::snprintf(nudge, sizeof nudge, "%.0f ms", r.nudge_ms);
+  std::printf("| %-7s | %s | %d | %zu | %zu | %zu of %zu%s | %.0f ms | %.0f ms | %.2f %% | %s | %s |\n",
+              r.player.c_str(), r.load.Name().c_str(), r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched,
+              r.cmp.expected, r.cmp.diverged ? " (diverged)" : "", r.first_sound_ms, r.stop_ms, r.cpu_percent,
+              r.readings.c_str(), nudge);
   std::fflush(stdout);
 }
 
@@ -523,9 +666,10 @@ int main(int argc, char** argv)
   const std::vector<std::int16_t> ref = Reference();
   const std::string wav = WriteWav(ref);
   std::printf("| player | load | dropouts | silent frames inserted | frames lost | frames matched | "
-              "Start to first sound | Stop to silence | CPU per second |\n|---|---|---|---|---|---|---|---|---|\n");
+              "Start to first sound | Stop to silence | CPU per second | readings ahead: median / worst (n) | "
+              "Page Up heard |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const LoadKind& load : loads) {
-    Print(WindowRun(load, ref));
+    Print(WindowRun(load, ref, true));
     if (yardstick)
       Print(PaplayRun(load, ref, wav));
   }
