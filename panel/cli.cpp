@@ -381,7 +381,9 @@ std::string HelpText()
   quorvox --list-devices        list the output devices of every sound system
                                 (index, system, name, the default marked)
   --verbose                     with either of the three above: let the
-                                sound libraries' notes through to the terminal
+                                sound libraries' notes through to the terminal;
+                                the window also says whether the thread that
+                                makes the sound runs at realtime priority
   quorvox --render FILE.wav [settings]
                                 write what the window would play for those
                                 settings to a 16-bit stereo 44100 Hz WAV file

@@ -307,8 +307,15 @@ void StreamWaveOut::Halt(Session& s)
   std::uint32_t r = s.run.load();
   while (!s.run.compare_exchange_weak(r, (r | 1) + 1)) {
   }
-  while (s.busy.load())
-    std::this_thread::yield();  // the callback only copies: microseconds
+  // The callback only copies: microseconds. A caller at realtime priority
+  // must not keep a preempted callback off its core, so after a few turns
+  // it sleeps instead of yielding (a yield gives way to its own priority only).
+  for (int turn = 0; s.busy.load(); ++turn) {
+    if (turn < 64)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
 }
 
 void StreamWaveOut::Post(const Link& link, unsigned message, WAVEHDR* header, MMRESULT error)
