@@ -127,7 +127,9 @@ pipewire)
   pactl load-module module-null-sink sink_name=testsink rate="$rate" channels=2 format=s16le >/dev/null ||
     fail "pipewire-pulse refused the null sink"
   until_ok 100 sh -c 'pactl list short sinks | grep -q testsink' || fail "the null sink did not appear"
-  pactl set-default-sink testsink || fail "pipewire-pulse did not take the null sink as its default"
+  # Refused ("Not supported") until the session manager has made the
+  # metadata that holds the default.
+  until_ok 100 pactl set-default-sink testsink || fail "pipewire-pulse did not take the null sink as its default"
   ;;
 jack)
   need jackd2 jackd jack_lsp
