@@ -31,14 +31,26 @@ mkdir -p "$build/Testing"
 log="$build/Testing/test-sound-server.log"
 : >"$log"
 
+# The tests' temporary directories, and with them the servers a test starts
+# for itself, are kept in $rt, so that servers whose test was killed before
+# it could stop them are found and stopped at the end.
+mkdir "$rt/tmp"
+export TMPDIR="$rt/tmp"
+
 pa_pid=
 stop_server() {
+  # Every server runs in a session of its own (sound-server.sh says why),
+  # out of reach of a Ctrl-C at the terminal: a stop cut short by one would
+  # leave them running.
+  trap '' INT TERM HUP
   if [ -n "$pa_pid" ]; then
     kill -TERM "$pa_pid" 2>/dev/null || true
     wait "$pa_pid" 2>/dev/null || true
   fi
-  "$root/scripts/sound-server.sh" stop "$rt/pipewire"
-  "$root/scripts/sound-server.sh" stop "$rt/jack"
+  local pids
+  find "$rt" -name pids -type f | while read -r pids; do
+    "$root/scripts/sound-server.sh" stop "$(dirname "$pids")"
+  done
   rm -rf "$rt"
 }
 trap stop_server EXIT
@@ -50,7 +62,9 @@ start_server() {
   fi
   # norewinds=1: otherwise the monitor misses the start of each stream.
   # exit-idle-time=-1: otherwise the server quits after 20 s without a client.
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  # setsid: a session of its own at nice -11, as sound-server.sh starts the
+  # others (it says why).
+  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     --log-target=file:"$log" \
     --load="module-native-protocol-unix socket=$rt/native auth-anonymous=1" \
     --load="module-null-sink sink_name=testsink rate=44100 channels=2 format=s16le norewinds=1" \
@@ -59,6 +73,11 @@ start_server() {
   local i
   for i in $(seq 100); do
     if pactl info >/dev/null 2>&1; then
+      if [ "$(ps -o sid= -p "$pa_pid" | tr -d ' ')" != "$pa_pid" ]; then
+        QUORVOX_TEST_PULSE="unavailable: the PulseAudio server (PID $pa_pid) is not in a session of its own"
+        return
+      fi
+      echo -11 >"/proc/$pa_pid/autogroup" 2>/dev/null || true
       QUORVOX_TEST_PULSE=1
       return
     fi

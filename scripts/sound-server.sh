@@ -10,7 +10,9 @@
 # 44100 unless given). On success DIR/env holds the client environment
 # (NAME=value lines), DIR/pids the processes in the order started and
 # DIR/server the one clients talk to; the servers' output goes to DIR/*.log. On failure: a reason on
-# stderr, everything started stopped again, exit status 1.
+# stderr, everything started stopped again, exit status 1. Each server runs
+# in a session of its own (see detach), so a Ctrl-C at the terminal does not
+# reach it: only a stop does.
 set -uo pipefail
 
 stop_dir() {
@@ -65,7 +67,33 @@ until_ok() {
   return 1
 }
 
+# detach COMMAND...: starts COMMAND in the background in a session of its
+# own, as a desktop's servers run; $! is its PID. The kernel shares CPU time
+# between sessions first (autogroup): in the caller's session the servers'
+# threads that are not real-time (the PulseAudio servers read the player's
+# sound on theirs) shared one session's time with the test, the player and
+# the recorder, while every busy program in another session got as much
+# again. setsid forks, leaving $! the wrong process, only when it leads a
+# process group, which a job of a shell without job control never does.
+detach() {
+  setsid "$@" &
+}
+
+# started PID NAME: fails unless PID comes to lead a session of its own,
+# then gives that session the nice level the servers give their own main
+# threads (-11, PipeWire's and PulseAudio's default), which across sessions
+# counts for nothing. Without the right to raise priority it stays at 0.
+started() {
+  # shellcheck disable=SC2016
+  until_ok 100 sh -c '[ "$(ps -o sid= -p "$1" | tr -d " ")" = "$1" ]' sh "$1" ||
+    fail "$2 (PID $1) did not start in a session of its own"
+  echo -11 >"/proc/$1/autogroup" 2>/dev/null || true
+}
+
 if [ "$1" = stop ]; then
+  # The servers are in sessions of their own, out of reach of a Ctrl-C at
+  # the terminal: a stop cut short would leave them running.
+  trap '' INT TERM HUP
   stop_dir "$2"
   exit 0
 fi
@@ -77,6 +105,7 @@ mkdir -p "$dir"
 chmod 700 "$dir"
 : >"$dir/pids"
 : >"$dir/env"
+trap 'fail "interrupted"' INT TERM HUP
 
 case $system in
 pulse)
@@ -84,12 +113,13 @@ pulse)
   need pulseaudio pulseaudio
   # norewinds=1: otherwise the monitor misses the start of each stream.
   # exit-idle-time=-1: otherwise the server quits after 20 s without a client.
-  XDG_RUNTIME_DIR=$dir HOME=$dir pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  XDG_RUNTIME_DIR=$dir HOME=$dir detach pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     --log-target=stderr \
     --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
     --load="module-null-sink sink_name=testsink rate=$rate channels=2 format=s16le norewinds=1" \
-    >"$dir/pulse.log" 2>&1 &
+    >"$dir/pulse.log" 2>&1
   echo $! >>"$dir/pids"
+  started "$!" pulseaudio
   echo "PULSE_SERVER=unix:$dir/native" >"$dir/env"
   PULSE_SERVER=unix:$dir/native until_ok 100 pactl info ||
     fail "the PulseAudio server did not answer within 5 s: $(tail -c 400 "$dir/pulse.log" | tr '\n' ' ')"
@@ -110,30 +140,36 @@ pipewire)
     "$rate" "$rate" >"$dir/config/pipewire/pipewire.conf.d/clock.conf"
   export XDG_RUNTIME_DIR=$dir HOME=$dir XDG_CONFIG_HOME=$dir/config DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
   unset PULSE_SERVER PIPEWIRE_REMOTE
-  dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$dir/dbus.log" 2>&1 &
-  dbus=$!
+  detach dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$dir/dbus.log" 2>&1
+  echo $! >>"$dir/pids"
+  started "$!" dbus-daemon
   until_ok 100 test -S "$dir/bus" || fail "the private D-Bus session did not start"
-  pipewire >"$dir/pipewire.log" 2>&1 &
-  pw=$!
-  until_ok 100 test -S "$dir/pipewire-0" || { echo "$dbus $pw" | tr ' ' '\n' >"$dir/pids"; fail "pipewire did not start: $(tail -c 400 "$dir/pipewire.log")"; }
-  wireplumber >"$dir/wireplumber.log" 2>&1 &
-  wp=$!
-  pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
-  pp=$!
-  printf '%s\n' "$dbus" "$pw" "$wp" "$pp" >"$dir/pids"
+  detach pipewire >"$dir/pipewire.log" 2>&1
+  echo $! >>"$dir/pids"
+  started "$!" pipewire
+  until_ok 100 test -S "$dir/pipewire-0" || fail "pipewire did not start: $(tail -c 400 "$dir/pipewire.log")"
+  detach wireplumber >"$dir/wireplumber.log" 2>&1
+  echo $! >>"$dir/pids"
+  started "$!" wireplumber
+  detach pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1
+  echo $! >>"$dir/pids"
+  started "$!" pipewire-pulse
   export PULSE_SERVER=unix:$dir/pulse/native
   echo "PULSE_SERVER=$PULSE_SERVER" >"$dir/env"
   until_ok 100 pactl info || fail "pipewire-pulse did not answer within 5 s: $(tail -c 400 "$dir/pipewire-pulse.log")"
   pactl load-module module-null-sink sink_name=testsink rate="$rate" channels=2 format=s16le >/dev/null ||
     fail "pipewire-pulse refused the null sink"
   until_ok 100 sh -c 'pactl list short sinks | grep -q testsink' || fail "the null sink did not appear"
-  pactl set-default-sink testsink || fail "pipewire-pulse did not take the null sink as its default"
+  # Refused ("Not supported") until the session manager has made the
+  # metadata that holds the default.
+  until_ok 100 pactl set-default-sink testsink || fail "pipewire-pulse did not take the null sink as its default"
   ;;
 jack)
   need jackd2 jackd jack_lsp
   name=quorvox-$(printf %s "$dir" | md5sum | cut -c1-10)
-  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$name" -d dummy -r "$rate" >"$dir/jack.log" 2>&1 &
+  JACK_NO_AUDIO_RESERVATION=1 detach jackd -n "$name" -d dummy -r "$rate" >"$dir/jack.log" 2>&1
   echo $! >>"$dir/pids"
+  started "$!" jackd
   echo "JACK_DEFAULT_SERVER=$name" >"$dir/env"
   JACK_DEFAULT_SERVER=$name until_ok 100 jack_lsp system:playback_1 ||
     fail "jackd did not answer within 5 s: $(tail -c 400 "$dir/jack.log" | tr '\n' ' ')"
