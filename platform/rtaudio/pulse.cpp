@@ -9,6 +9,8 @@
 // says so.
 #include "platform/rtaudio/backend.h"
 
+#include "engine/realtime.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -247,6 +249,11 @@ MMRESULT PulseOutput::Open(const OutputDevice* device)
       pa_threaded_mainloop_start(loop_) < 0)
     return MMSYSERR_NODRIVER;
   pa_threaded_mainloop_lock(loop_);
+  // The loop's thread hands our sound to the server: it must not wait
+  // behind other programs any more than the thread that makes it. Asked
+  // before the stream stands, so a slow answer delays the open, not a write.
+  pa_threaded_mainloop_once_unlocked(
+      loop_, [](pa_threaded_mainloop*, void*) { PromoteThisThread(); }, nullptr);
   const MMRESULT result = OpenLocked(device);
   pa_threaded_mainloop_unlock(loop_);
   return result;
