@@ -48,6 +48,8 @@ void Generator::CreateGenerator()
   left_sine_table_valid = false;
   right_sine_table_valid = false;
   locked_frequencies = true;
+  // No nudge is pending until a key asks for one, whichever view drives us.
+  direction = directions::holding;
   present_left_amplitude = -1.0L;
   present_right_amplitude = -1.0L;
   out_level = out_levels::phase_normal;

@@ -53,6 +53,10 @@ void Generator::StartOutput()
   left_angle = 0;
   right_angle = 0;
   shutoff = false;
+  // The new run counts its chunks from 0 already: a reading asked for before
+  // the device reports open names its first chunk, not the last run's.
+  buffers_written = 0;
+  buffers_played = 0;
 
   const MMRESULT result = wave_out_.waveOutOpen(&hWave_out, 0, &pcm, target_);
   if (result != MMSYSERR_NOERROR) {
