@@ -151,6 +151,17 @@ private:
 
 // What was asked for goes to standard output: a write that failed there (a
 // full disk, a descriptor the caller closed) fails the run, with its reason.
+// Why the first write to standard output failed: a text longer than the
+// stream's buffer fails inside the write, and the flush has no reason left.
+int stdout_errno = 0;
+
+void Out(const std::string& text)
+{
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) == EOF && stdout_errno == 0)
+    stdout_errno = errno;
+}
+
 int StdoutWritten(bool stdout_closed)
 {
   if (stdout_closed) {
@@ -159,7 +170,8 @@ int StdoutWritten(bool stdout_closed)
   }
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Say(std::string("cannot write standard output: ") + std::strerror(errno ? errno : EIO));
+    const int reason = stdout_errno ? stdout_errno : errno ? errno : EIO;
+    Say(std::string("cannot write standard output: ") + std::strerror(reason));
     return kExitFailed;
   }
   return kExitDone;
@@ -196,8 +208,8 @@ int ListDevices(bool stdout_closed)
     Say(silent + (given_up.size() > 1 ? " and are left out" : " and is left out"));
   // "index<TAB>system<TAB>name", the window's default marked.
   for (std::size_t i = 0; i < devices.size(); ++i)
-    std::printf("%zu\t%s\t%s%s\n", i, devices[i].system.c_str(), devices[i].name.c_str(),
-                devices[i].is_default ? "\t(default)" : "");
+    Out(std::to_string(i) + "\t" + devices[i].system + "\t" + devices[i].name +
+        (devices[i].is_default ? "\t(default)" : "") + "\n");
   return StdoutWritten(false);
 }
 
@@ -297,8 +309,8 @@ int main(int argc, char* argv[])
   KeepSoundLibrariesQuiet(!command.verbose);
   switch (command.action) {
   case Action::refuse: Say(command.error); return kExitBadInput;
-  case Action::help: std::fputs(HelpText().c_str(), stdout); return StdoutWritten(stdout_closed);
-  case Action::version: std::printf("quorvox %s\n", QUORVOX_VERSION); return StdoutWritten(stdout_closed);
+  case Action::help: Out(HelpText()); return StdoutWritten(stdout_closed);
+  case Action::version: Out(std::string("quorvox ") + QUORVOX_VERSION + "\n"); return StdoutWritten(stdout_closed);
   case Action::list_devices: return ListDevices(stdout_closed);
   case Action::render:
     if (command.render.path == "-" && stdout_closed)
