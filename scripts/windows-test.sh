@@ -155,7 +155,14 @@ export PULSE_SERVER=unix:$work/pulse/native
 parec --raw --latency-msec=20 -d testsink.monitor --format=s16le --rate=44100 --channels=2 >"$work/rec.raw" &
 rec=$!
 pids+=($rec)
-(cd "$work" && exec $wine "$package/quorvox.exe") &
+# Windows gives a player's sound threads realtime priority (the program asks
+# for time-critical, in the Pro Audio class); Wine maps no Windows priority to
+# Linux's, and its own audio threads feed the server 10 ms at a time. So the
+# program gets a realtime class here, where the system grants one, as it
+# would on Windows: otherwise a busy machine makes Wine's threads late.
+realtime=()
+if chrt -r 10 true 2>/dev/null; then realtime=(chrt -r 10); fi
+(cd "$work" && exec "${realtime[@]}" $wine "$package/quorvox.exe") &
 q=$!
 pids+=($q)
 for _ in $(seq 200); do xdotool search --onlyvisible --name 'Quorvox V' >/dev/null 2>&1 && break; sleep 0.1; done

@@ -363,9 +363,16 @@ public:
     timer_.start(1);
   }
   std::vector<Change> changes[2];
+  double CpuS() const { return cpu_; }  // spent watching, not the window's
 
 private:
   void Look()
+  {
+    const double cpu0 = ::CpuS(CLOCK_THREAD_CPUTIME_ID);
+    Compare();
+    cpu_ += ::CpuS(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+  }
+  void Compare()
   {
     for (int i = 0; i < 2; ++i) {
       const QString text = labels_[i]->text();
@@ -375,6 +382,7 @@ private:
   }
   QLabel* labels_[2];
   QTimer timer_;
+  double cpu_ = 0;
 };
 
 // The sweep's chunk frequencies as the readings name them.
@@ -536,7 +544,7 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool m
   const double seconds = static_cast<double>(wall.elapsed()) / 1000;
   Spin(500);
   rec.Stop();
-  row.cpu_percent = 100.0 * (cpu - rec.CpuS()) / seconds;
+  row.cpu_percent = 100.0 * (cpu - rec.CpuS() - (watch ? watch->CpuS() : 0.0)) / seconds;
   row.cmp = Compare(rec.samples, ref);
   if (watch && row.cmp.dropouts == 0)
     row.readings = ReadingOffsets(*watch, rec, FirstSound(rec.samples));
