@@ -65,6 +65,8 @@ class PrivateSystemBus {
             "rtkit.log");
       ready_ = Owned("org.freedesktop.RealtimeKit1");
     }
+    if (ready_ && daemons == Daemons::rtkit_and_polkit)
+      AskPolkitOnce();
   }
 
   PrivateSystemBus(const PrivateSystemBus&) = delete;
@@ -116,6 +118,18 @@ class PrivateSystemBus {
     }
     if (pid > 0)
       pids_.push_back(pid);
+  }
+
+  // A polkit just started reads its rules at its first check, which can take
+  // longer than a client's bounded wait on a cold, busy machine; a desktop's
+  // polkit has been asked long before. Ask it once, as a desktop has, and
+  // wait up to 10 s for its answer, whatever it is.
+  void AskPolkitOnce() const
+  {
+    const std::string ask = "DBUS_SYSTEM_BUS_ADDRESS=" + address_ +
+                            " timeout 10 pkcheck --action-id org.freedesktop.RealtimeKit1.acquire-real-time"
+                            " --process " + std::to_string(getpid()) + " >/dev/null 2>&1";
+    [[maybe_unused]] const int answered = std::system(ask.c_str());
   }
 
   // Waits up to 10 s for `name` to have an owner on the bus.
