@@ -155,14 +155,13 @@ export PULSE_SERVER=unix:$work/pulse/native
 parec --raw --latency-msec=20 -d testsink.monitor --format=s16le --rate=44100 --channels=2 >"$work/rec.raw" &
 rec=$!
 pids+=($rec)
-# Windows gives a player's sound threads realtime priority (the program asks
-# for time-critical, in the Pro Audio class); Wine maps no Windows priority to
-# Linux's, and its own audio threads feed the server 10 ms at a time. So the
-# program gets a realtime class here, where the system grants one, as it
-# would on Windows: otherwise a busy machine makes Wine's threads late.
-realtime=()
-if chrt -r 10 true 2>/dev/null; then realtime=(chrt -r 10); fi
-(cd "$work" && exec "${realtime[@]}" $wine "$package/quorvox.exe") &
+# Wine's PulseAudio driver asks the server for three 10 ms periods and asks
+# it for the time, round trip, every period: on two busy cores the server
+# runs dry now and then and plays a few ms of silence in the middle (Wine
+# logs an underflow). Windows' own sound engine holds more; so does Wine's
+# stream here, with 100 ms. Its underflows are logged, to tell its gaps
+# from the program's.
+(cd "$work" && PULSE_LATENCY_MSEC=100 WINEDEBUG=-all,warn+pulse exec $wine "$package/quorvox.exe" 2>"$work/window.err") &
 q=$!
 pids+=($q)
 for _ in $(seq 200); do xdotool search --onlyvisible --name 'Quorvox V' >/dev/null 2>&1 && break; sleep 0.1; done
@@ -205,8 +204,10 @@ wait "$q" 2>/dev/null || true
 kill -INT "$rec"; wait "$rec" 2>/dev/null || true
 "$lbuild/quorvox" --render "$work/window.wav" --seconds 8 --quiet
 if ! python3 "$root/scripts/same-samples.py" "$work/rec.raw" "$work/window.wav" 3; then
-  fail "the window under Wine did not play what --render writes"
+  underflows=$(grep -c 'pulse_underflow_callback' "$work/window.err" || true)
+  fail "the window under Wine did not play what --render writes (Wine's PulseAudio stream ran dry $underflows times)"
 fi
+grep -v 'pulse_underflow_callback' "$work/window.err" >&2 || true
 echo "windows-test: real window through Wine's PulseAudio driver $((SECONDS - t1)) s" >&2
 
 # 5. The installer, silent, into the prefix's Program Files and back out.
