@@ -2,9 +2,10 @@
 # scripts/windows-toolchain.sh makes (Qt base, libsndfile, GoogleTest, Google
 # Benchmark). The window, the synthesis and the file layer are the same
 # sources as on Linux; the device is the system's wave-output API
-# (platform/windows/), and files are written the Windows way. The tests run
-# under Wine: those that need a Linux sound server, POSIX permissions or
-# fork are left out here, and tests/windows/ adds the Windows cases.
+# (devices/windows/), and files are written the Windows way
+# (wavfile/windows/). The tests run under Wine: those that need a Linux sound
+# server, POSIX permissions or fork are left out here, and tests/windows/ adds
+# the Windows cases.
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 find_package(SndFile REQUIRED)
@@ -15,14 +16,19 @@ add_subdirectory(synth)
 add_subdirectory(engine)
 
 set(CMAKE_AUTOMOC ON)
+# Each part's files and its windows/ folder's, less the POSIX ones and those
+# of the sound module.
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
-  ${CMAKE_SOURCE_DIR}/output/*.cpp ${CMAKE_SOURCE_DIR}/output/*.h
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h
-  ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp ${CMAKE_SOURCE_DIR}/platform/windows/*.h)
+  ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
+  ${CMAKE_SOURCE_DIR}/controls/*.cpp ${CMAKE_SOURCE_DIR}/controls/*.h
+  ${CMAKE_SOURCE_DIR}/devices/*.cpp ${CMAKE_SOURCE_DIR}/devices/*.h
+  ${CMAKE_SOURCE_DIR}/devices/windows/*.cpp ${CMAKE_SOURCE_DIR}/devices/windows/*.h
+  ${CMAKE_SOURCE_DIR}/wavfile/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/*.h
+  ${CMAKE_SOURCE_DIR}/wavfile/windows/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/windows/*.h)
 list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX
-  "/panel/main\\.cpp$|_posix\\.cpp$|/platform/(globalmem|waveout)\\.cpp$|/platform/(waveout_rtaudio|sound_systems|sound_module|sound_devices|wavfile)\\.(cpp|h)$")
-list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/platform/sound_systems.h ${CMAKE_SOURCE_DIR}/platform/wavfile.h)
+  "/panel/main\\.cpp$|_posix\\.cpp$|/devices/waveout\\.cpp$|/devices/(waveout_rtaudio|sound_systems|sound_module|sound_devices)\\.(cpp|h)$|/wavfile/wavfile\\.(cpp|h)$")
+list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/devices/sound_systems.h ${CMAKE_SOURCE_DIR}/wavfile/wavfile.h)
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.

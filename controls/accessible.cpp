@@ -1,12 +1,12 @@
-#include "platform/accessible.h"
+#include "controls/accessible.h"
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 
 #include <mutex>
 
-#include "platform/label.h"
-#include "platform/trackbar.h"
+#include "controls/label.h"
+#include "controls/trackbar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/classicstyle.h"
+#include "controls/classicstyle.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/defaultbutton.h"
+#include "controls/defaultbutton.h"
 
 #include <QApplication>
 #include <QKeyEvent>

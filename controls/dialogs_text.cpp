@@ -1,4 +1,4 @@
-#include "platform/dialogs_text.h"
+#include "controls/dialogs_text.h"
 
 std::string OneLine(const QString& text)
 {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/dialogs.h"
+#include "controls/dialogs.h"
 
 class TextDialogs final : public Dialogs {
 public:

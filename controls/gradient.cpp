@@ -1,4 +1,4 @@
-#include "platform/gradient.h"
+#include "controls/gradient.h"
 
 #include <QLinearGradient>
 #include <QPainter>

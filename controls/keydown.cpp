@@ -1,4 +1,4 @@
-#include "platform/keydown.h"
+#include "controls/keydown.h"
 
 #include <QKeyEvent>
 

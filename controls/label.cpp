@@ -1,11 +1,11 @@
-#include "platform/label.h"
+#include "controls/label.h"
 
 #include <QAccessible>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
 
-#include "platform/accessible.h"
+#include "controls/accessible.h"
 
 TLabel::TLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {

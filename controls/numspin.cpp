@@ -1,4 +1,4 @@
-#include "platform/numspin.h"
+#include "controls/numspin.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/long_double_chars.h"
+#include "synth/long_double_chars.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/radiogroup.h"
+#include "controls/radiogroup.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/classicstyle.h"
+#include "controls/classicstyle.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "platform/stacking.h"
+#include "controls/stacking.h"
 
 #include <QChildEvent>
 #include <QLabel>
 #include <QList>
 #include <QWidget>
 
-#include "platform/gradient.h"
+#include "controls/gradient.h"
 
 namespace {
 

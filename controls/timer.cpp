@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "controls/timer.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "platform/trackbar.h"
+#include "controls/trackbar.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QStylePainter>
 #include <QTimer>
 
-#include "platform/accessible.h"
+#include "controls/accessible.h"
 
 TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent)
 {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/wave.h"
+#include "devices/wave.h"
 
 // What a stream calls back, from threads of the sound library's.
 class StreamClient {

@@ -1,4 +1,4 @@
-#include "output/mmErrMsg.h"
+#include "devices/mmErrMsg.h"
 
 const char16_t* MMErrorMessage(std::uint16_t code)
 {

@@ -1,6 +1,6 @@
 // The sound systems' order and the desktop's default, shared by the program
 // and the sound module.
-#include "platform/sound_systems.h"
+#include "devices/sound_systems.h"
 
 const std::vector<std::string>& SoundSystems()
 {

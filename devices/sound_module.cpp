@@ -1,4 +1,4 @@
-#include "platform/sound_module.h"
+#include "devices/sound_module.h"
 
 #include <dlfcn.h>
 #include <elf.h>

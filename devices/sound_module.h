@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audiostream.h"
-#include "platform/sound_systems.h"
+#include "devices/audiostream.h"
+#include "devices/sound_systems.h"
 
 // Which output a device's opens play on, shared with its streams.
 struct SoundTarget {
@@ -46,7 +46,7 @@ bool SoundBackEndLoads();
 void UseSoundModuleAt(const std::string& path);
 
 // Whether the sound libraries' own notes stay off the terminal once loaded
-// (see platform/rtaudio/chatter.h). Call before the first use.
+// (see devices/rtaudio/chatter.cpp). Call before the first use.
 void KeepSoundLibrariesQuiet(bool quiet);
 
 // A stream on the module's back-end, which its first open loads; without

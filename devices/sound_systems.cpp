@@ -1,11 +1,11 @@
-#include "platform/sound_systems.h"
+#include "devices/sound_systems.h"
 
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
 
-#include "platform/sound_module.h"
+#include "devices/sound_module.h"
 
 // Without the sound module there is no system to ask.
 bool PulseServerAnswers()

@@ -1,4 +1,4 @@
-#include "platform/wake.h"
+#include "devices/wake.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "platform/waveout.h"
+#include "devices/waveout.h"
 
 bool IsStereo16At44100(const WAVEFORMATEX& f)
 {

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "platform/wave.h"
+#include "devices/wave.h"
 
 // Ours, next to the platform's three: the device failed while open (server
 // gone, device unplugged). `error` holds the code.

@@ -1,4 +1,4 @@
-#include "platform/waveout_event.h"
+#include "devices/waveout_event.h"
 
 #include <QCoreApplication>
 

@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QObject>
 
-#include "platform/waveout.h"
+#include "devices/waveout.h"
 
 class WaveOutEvent : public QEvent {
 public:

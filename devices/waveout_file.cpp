@@ -1,8 +1,8 @@
-#include "platform/waveout_file.h"
+#include "devices/waveout_file.h"
 
 #include <algorithm>
 
-#include "platform/wavfile.h"
+#include "wavfile/wavfile.h"
 
 MMRESULT FileWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format,
                                    WaveOutTarget* target)

@@ -14,7 +14,7 @@
 #include <deque>
 #include <limits>
 
-#include "platform/waveout.h"
+#include "devices/waveout.h"
 
 class WavFile;
 

@@ -1,4 +1,4 @@
-#include "platform/waveout_rtaudio.h"
+#include "devices/waveout_rtaudio.h"
 
 RtAudioWaveOut::RtAudioWaveOut()
     : StreamWaveOut([this] { return MakeSoundStream(target_); }), target_(std::make_shared<SoundTarget>())

@@ -2,14 +2,14 @@
 // PipeWire through PulseAudio's own client library, JACK and ALSA through
 // RtAudio), 16-bit stereo at 44100 Hz, passed through bit for bit, behind
 // the stream device's own thread. The streams
-// come from the sound module (platform/sound_module.h), loaded by the first
+// come from the sound module (devices/sound_module.h), loaded by the first
 // open.
 #pragma once
 
 #include <memory>
 
-#include "platform/sound_module.h"
-#include "platform/waveout_stream.h"
+#include "devices/sound_module.h"
+#include "devices/waveout_stream.h"
 
 class RtAudioWaveOut final : public StreamWaveOut {
 public:

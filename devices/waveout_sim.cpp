@@ -1,4 +1,4 @@
-#include "platform/waveout_sim.h"
+#include "devices/waveout_sim.h"
 
 #include <algorithm>
 #include <cstring>

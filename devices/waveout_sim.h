@@ -12,7 +12,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/waveout.h"
+#include "devices/waveout.h"
 
 class SimWaveOut final : public WaveOut {
 public:

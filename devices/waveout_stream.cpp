@@ -1,4 +1,4 @@
-#include "platform/waveout_stream.h"
+#include "devices/waveout_stream.h"
 
 #include <QCoreApplication>
 
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/wake.h"
-#include "platform/waveout_ring.h"
+#include "devices/wake.h"
+#include "devices/waveout_ring.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audiostream.h"
-#include "platform/waveout.h"
+#include "devices/audiostream.h"
+#include "devices/waveout.h"
 
 class QObject;
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/globalmem.h"
-#include "platform/wave.h"
-#include "platform/waveout.h"
+#include "devices/wave.h"
+#include "devices/waveout.h"
+#include "engine/globalmem.h"
 #include "synth/random.h"
 #include "synth/types.h"
 

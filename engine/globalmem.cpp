@@ -1,4 +1,4 @@
-#include "platform/globalmem.h"
+#include "engine/globalmem.h"
 
 #include <cstdlib>
 

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "platform/label.h"
-#include "platform/numspin.h"
-#include "platform/trackbar.h"
+#include "controls/label.h"
+#include "controls/numspin.h"
+#include "controls/trackbar.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/long_double_chars.h"
+#include "synth/long_double_chars.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "controls/dialogs.h"
+#include "controls/radiogroup.h"
+#include "controls/trackbar.h"
 #include "engine/rules.h"
-#include "platform/dialogs.h"
-#include "platform/radiogroup.h"
-#include "platform/trackbar.h"
 
 namespace {
 

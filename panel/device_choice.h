@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_systems.h"
+#include "devices/sound_systems.h"
 
 struct DeviceChoice {
   const OutputDevice* device = nullptr;  // into the list given

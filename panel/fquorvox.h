@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 
+#include "devices/wave.h"
 #include "engine/generator.h"
-#include "platform/globalmem.h"
-#include "platform/wave.h"
+#include "engine/globalmem.h"
 
 class QCheckBox;
 class QFrame;

@@ -9,17 +9,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "controls/classicstyle.h"
+#include "controls/defaultbutton.h"
+#include "controls/gradient.h"
+#include "controls/keydown.h"
+#include "controls/label.h"
+#include "controls/numspin.h"
+#include "controls/radiogroup.h"
+#include "controls/stacking.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "panel/fquorvox.h"
-#include "platform/defaultbutton.h"
-#include "platform/gradient.h"
-#include "platform/classicstyle.h"
-#include "platform/keydown.h"
-#include "platform/label.h"
-#include "platform/numspin.h"
-#include "platform/radiogroup.h"
-#include "platform/stacking.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "controls/radiogroup.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "engine/rules.h"
-#include "platform/radiogroup.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
 #include "synth/levels.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "platform/radiogroup.h"
-#include "platform/trackbar.h"
+#include "controls/radiogroup.h"
+#include "controls/trackbar.h"
 
 void TfQuorvox::FormCreate(QObject* /*Sender*/)
 {

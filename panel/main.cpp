@@ -20,22 +20,22 @@
 #include <unistd.h>
 #endif
 
+#include "controls/dialogs.h"
+#include "devices/sound_module.h"
+#include "devices/sound_systems.h"
+#include "engine/globalmem.h"
 #include "panel/cli.h"
 #include "panel/device_choice.h"
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/identity.h"
 #include "panel/render.h"
-#include "platform/dialogs.h"
-#include "platform/globalmem.h"
-#include "platform/sound_module.h"
-#include "platform/sound_systems.h"
 #ifdef _WIN32
-#include "platform/windows/console_win.h"
-#include "platform/windows/fonts_win.h"
-#include "platform/windows/waveout_winmm.h"
+#include "devices/windows/waveout_winmm.h"
+#include "panel/windows/console_win.h"
+#include "panel/windows/fonts_win.h"
 #else
-#include "platform/waveout_rtaudio.h"
+#include "devices/waveout_rtaudio.h"
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLocale>
 
-#include "platform/numspin.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
+#include "controls/numspin.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "synth/numtext.h"
 
 ManualControls TfQuorvox::ManualSnapshot() const

@@ -13,18 +13,18 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "controls/dialogs_text.h"
+#include "controls/numspin.h"
+#include "controls/radiogroup.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
+#include "devices/waveout_file.h"
+#include "engine/globalmem.h"
 #include "panel/fquorvox.h"
-#include "platform/dialogs_text.h"
-#include "platform/globalmem.h"
-#include "platform/numspin.h"
-#include "platform/radiogroup.h"
-#include "platform/remove_on_signal.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
-#include "platform/waveout_file.h"
-#include "platform/wavfile.h"
+#include "wavfile/remove_on_signal.h"
+#include "wavfile/wavfile.h"
 #ifdef _WIN32
-#include "platform/windows/console_win.h"
+#include "panel/windows/console_win.h"
 #endif
 
 namespace {

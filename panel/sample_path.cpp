@@ -8,9 +8,9 @@
 
 #include <thread>
 
+#include "devices/wake.h"
+#include "devices/waveout_ring.h"
 #include "engine/realtime.h"
-#include "platform/wake.h"
-#include "platform/waveout_ring.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "devices/waveout_event.h"
 #include "engine/generator.h"
-#include "platform/waveout_event.h"
 
 class QThread;
 

@@ -12,10 +12,10 @@
 
 #include <algorithm>
 
-#include "output/mmErrMsg.h"
-#include "platform/dialogs.h"
-#include "platform/radiogroup.h"
-#include "platform/trackbar.h"
+#include "controls/dialogs.h"
+#include "controls/radiogroup.h"
+#include "controls/trackbar.h"
+#include "devices/mmErrMsg.h"
 #include "synth/numtext.h"
 
 namespace {

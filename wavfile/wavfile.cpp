@@ -1,4 +1,4 @@
-#include "platform/wavfile.h"
+#include "wavfile/wavfile.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/wav_header.h"
+#include "wavfile/wav_header.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // What every platform's WavFile shares: the samples as they come, and a
 // stream's header and completion. Creating and naming a file is each
 // platform's own (wavfile.cpp, windows/wavfile_win.cpp).
-#include "platform/wavfile.h"
+#include "wavfile/wavfile.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "platform/wav_header.h"
+#include "wavfile/wav_header.h"
 
 bool WavFile::WriteHeader(std::uint64_t frames)
 {

@@ -40,13 +40,13 @@
 #include <vector>
 
 #include "bench/playback/sink_recorder.h"
+#include "controls/dialogs.h"
+#include "controls/radiogroup.h"
+#include "devices/sound_module.h"
+#include "devices/waveout_rtaudio.h"
+#include "devices/waveout_sim.h"
+#include "engine/globalmem.h"
 #include "panel/fquorvox.h"
-#include "platform/dialogs.h"
-#include "platform/globalmem.h"
-#include "platform/radiogroup.h"
-#include "platform/sound_module.h"
-#include "platform/waveout_rtaudio.h"
-#include "platform/waveout_sim.h"
 #include "synth/numtext.h"
 #include "synth/sweep.h"
 

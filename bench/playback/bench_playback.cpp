@@ -13,12 +13,12 @@
 #include <chrono>
 #include <ctime>
 
+#include "controls/dialogs.h"
+#include "controls/radiogroup.h"
+#include "devices/sound_module.h"
+#include "devices/waveout_rtaudio.h"
+#include "engine/globalmem.h"
 #include "panel/fquorvox.h"
-#include "platform/dialogs.h"
-#include "platform/globalmem.h"
-#include "platform/radiogroup.h"
-#include "platform/sound_module.h"
-#include "platform/waveout_rtaudio.h"
 
 namespace {
 

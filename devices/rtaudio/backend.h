@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_module.h"
+#include "devices/sound_module.h"
 
 namespace rtaudio_backend {
 
@@ -30,13 +30,13 @@ constexpr unsigned kCallbackBuffers = 24;
 // RtAudio's API for one of SoundSystems(); UNSPECIFIED for another name.
 RtAudio::Api ApiOf(const std::string& system);
 
-// See PulseServerAnswers and SystemOutputs in platform/sound_systems.h.
+// See PulseServerAnswers and SystemOutputs in devices/sound_systems.h.
 // `silent`, where given, is set when the system is there but does not
 // answer (a frozen server whose socket takes no more connections).
 bool PulseServerAnswers();
 std::vector<OutputDevice> SystemOutputs(const std::string& system, bool* silent = nullptr);
 
-// PulseAudio without RtAudio (platform/rtaudio/pulse.cpp): whether the
+// PulseAudio without RtAudio (devices/rtaudio/pulse.cpp): whether the
 // server answers, and with `outputs` its sinks, each listed (two described
 // alike also by their names), opened by its name (`key`), the server's
 // default marked as the system's.
@@ -86,7 +86,7 @@ private:
   bool failed_ = false;
 };
 
-// One output stream of the target's device (platform/waveout_rtaudio.h).
+// One output stream of the target's device (devices/waveout_rtaudio.h).
 std::unique_ptr<AudioStream> MakeStream(std::shared_ptr<SoundTarget> target);
 
 // The sound libraries' own notes (ALSA's "cannot find card", JACK's

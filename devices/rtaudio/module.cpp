@@ -1,5 +1,5 @@
 // The sound module's one exported symbol: its entry table.
-#include "platform/rtaudio/backend.h"
+#include "devices/rtaudio/backend.h"
 
 namespace {
 

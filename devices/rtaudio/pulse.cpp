@@ -7,7 +7,7 @@
 // server's default is the default, and a stream on a chosen sink is one the
 // server may not move: when that sink goes, the stream fails and the window
 // says so.
-#include "platform/rtaudio/backend.h"
+#include "devices/rtaudio/backend.h"
 
 #include "engine/realtime.h"
 

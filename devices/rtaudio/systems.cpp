@@ -1,4 +1,4 @@
-#include "platform/rtaudio/backend.h"
+#include "devices/rtaudio/backend.h"
 
 #include <rtaudio/RtAudio.h>
 

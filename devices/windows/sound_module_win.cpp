@@ -1,6 +1,6 @@
 // Windows plays through its own wave-output API, linked in: there is no
 // sound module to load, and nothing prints notes of its own to quieten.
-#include "platform/sound_module.h"
+#include "devices/sound_module.h"
 
 void KeepSoundLibrariesQuiet(bool) {}
 

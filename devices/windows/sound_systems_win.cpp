@@ -1,13 +1,13 @@
 // Windows has one sound system for Quorvox: the wave-output API, whose
 // outputs Windows lists in its own order with the user's preferred one known.
-#include "platform/sound_systems.h"
+#include "devices/sound_systems.h"
 
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
 
-#include "platform/windows/winmm_device.h"
+#include "devices/windows/winmm_device.h"
 
 const std::vector<std::string>& SoundSystems()
 {

@@ -1,9 +1,9 @@
-#include "platform/windows/waveout_winmm.h"
+#include "devices/windows/waveout_winmm.h"
 
 #include <mutex>
 #include <optional>
 
-#include "platform/windows/winmm_device.h"
+#include "devices/windows/winmm_device.h"
 
 struct WinMMWaveOut::Target {
   std::mutex m;

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/sound_systems.h"
-#include "platform/waveout_stream.h"
+#include "devices/sound_systems.h"
+#include "devices/waveout_stream.h"
 
 class WinMMWaveOut final : public StreamWaveOut {
 public:

@@ -1,4 +1,4 @@
-#include "platform/windows/winmm_device.h"
+#include "devices/windows/winmm_device.h"
 
 #include <windows.h>
 #include <mmsystem.h>

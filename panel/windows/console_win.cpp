@@ -1,4 +1,4 @@
-#include "platform/windows/console_win.h"
+#include "panel/windows/console_win.h"
 
 #include <windows.h>
 #include <shellapi.h>

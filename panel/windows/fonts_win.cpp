@@ -1,4 +1,4 @@
-#include "platform/windows/fonts_win.h"
+#include "panel/windows/fonts_win.h"
 
 #include <QCoreApplication>
 #include <QDir>

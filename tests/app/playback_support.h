@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/radiogroup.h"
+#include "controls/radiogroup.h"
 #include "tests/app/probe.h"
 
 // Item indices of the selection groups, in the window's order.

@@ -6,10 +6,10 @@
 
 #include <memory>
 
+#include "controls/dialogs.h"
+#include "devices/waveout_sim.h"
+#include "engine/globalmem.h"
 #include "panel/fquorvox.h"
-#include "platform/dialogs.h"
-#include "platform/globalmem.h"
-#include "platform/waveout_sim.h"
 
 class RecordingDialogs final : public Dialogs {
 public:

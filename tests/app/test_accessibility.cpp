@@ -11,8 +11,8 @@
 #include <map>
 #include <set>
 
-#include "platform/label.h"
-#include "platform/trackbar.h"
+#include "controls/label.h"
+#include "controls/trackbar.h"
 #include "tests/app/playback_support.h"
 
 namespace {

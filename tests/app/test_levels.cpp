@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "platform/timer.h"
-#include "platform/trackbar.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "tests/app/playback_support.h"
 
 namespace {

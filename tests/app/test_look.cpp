@@ -12,10 +12,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/label.h"
-#include "platform/numspin.h"
-#include "platform/radiogroup.h"
-#include "platform/trackbar.h"
+#include "controls/label.h"
+#include "controls/numspin.h"
+#include "controls/radiogroup.h"
+#include "controls/trackbar.h"
 #include "tests/app/playback_support.h"
 
 namespace {

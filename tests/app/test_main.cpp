@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/sound_module.h"
 #include "panel/fontcheck.h"
-#include "platform/sound_module.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <map>
 
-#include "output/mmErrMsg.h"
+#include "devices/mmErrMsg.h"
 
 namespace {
 

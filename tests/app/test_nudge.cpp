@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/trackbar.h"
+#include "controls/trackbar.h"
 #include "synth/sine.h"
 #include "tests/app/playback_support.h"
 

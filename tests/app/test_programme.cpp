@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/numspin.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
+#include "controls/numspin.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "synth/noise.h"
 #include "synth/sine.h"
 #include "synth/sweep.h"

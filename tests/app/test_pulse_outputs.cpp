@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "controls/trackbar.h"
+#include "devices/waveout_rtaudio.h"
 #include "panel/device_choice.h"
-#include "platform/trackbar.h"
-#include "platform/waveout_rtaudio.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_render_support.h"
 #include "tests/app/test_sound_systems.h"

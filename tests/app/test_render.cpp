@@ -11,9 +11,9 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/numspin.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
+#include "controls/numspin.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_render_support.h"
 

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "platform/waveout_event.h"
-#include "platform/dialogs_text.h"
-#include "platform/timer.h"
-#include "platform/waveout_file.h"
-#include "platform/wavfile.h"
+#include "controls/dialogs_text.h"
+#include "controls/timer.h"
+#include "devices/waveout_event.h"
+#include "devices/waveout_file.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_render_support.h"
+#include "wavfile/wavfile.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/numspin.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
+#include "controls/numspin.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "tests/app/playback_support.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/sound_systems.h"
+#include "devices/sound_systems.h"
 #include "tests/app/test_waveout_pulse.h"
 
 namespace wavetest {

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "platform/waveout_rtaudio.h"
+#include "devices/waveout_rtaudio.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_sound_systems.h"
 

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <optional>
 
-#include "output/mmErrMsg.h"
-#include "platform/waveout_rtaudio.h"
+#include "devices/mmErrMsg.h"
+#include "devices/waveout_rtaudio.h"
 #include "tests/app/test_waveout_pulse.h"
 #include "tests/app/test_waveout_support.h"
 

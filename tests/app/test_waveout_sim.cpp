@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/waveout_sim.h"
+#include "devices/waveout_sim.h"
 #include "tests/app/test_waveout_support.h"
 
 namespace {

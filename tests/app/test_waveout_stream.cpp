@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/waveout_stream.h"
+#include "devices/waveout_stream.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_waveout_support.h"
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/waveout_event.h"
-#include "platform/waveout.h"
+#include "devices/waveout.h"
+#include "devices/waveout_event.h"
 
 namespace wavetest {
 

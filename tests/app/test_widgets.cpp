@@ -21,13 +21,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/defaultbutton.h"
-#include "platform/gradient.h"
-#include "platform/keydown.h"
-#include "platform/numspin.h"
-#include "platform/radiogroup.h"
-#include "platform/timer.h"
-#include "platform/trackbar.h"
+#include "controls/defaultbutton.h"
+#include "controls/gradient.h"
+#include "controls/keydown.h"
+#include "controls/numspin.h"
+#include "controls/radiogroup.h"
+#include "controls/timer.h"
+#include "controls/trackbar.h"
 #include "tests/app/probe.h"
 
 namespace {

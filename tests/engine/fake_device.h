@@ -13,7 +13,7 @@
 
 #include "engine/generator.h"
 
-// Follows the contract in platform/waveout.h as far as the generator uses it.
+// Follows the contract in devices/waveout.h as far as the generator uses it.
 class FakeWaveOut final : public WaveOut {
 public:
   // at_once: a written header plays whole inside its write (an endless loop

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "output/mmErrMsg.h"
-#include "platform/windows/waveout_winmm.h"
+#include "devices/mmErrMsg.h"
+#include "devices/windows/waveout_winmm.h"
 #include "tests/app/test_waveout_support.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/wavfile.h"
 #include "tests/app/test_render_support.h"
+#include "wavfile/wavfile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/remove_on_signal.h"
+#include "wavfile/remove_on_signal.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // attributes and security, as the POSIX build keeps permission bits. A
 // read-only target or one the user may not open for writing is refused.
 // Paths are UTF-8; "\" and "/" both separate, and "C:" starts a drive.
-#include "platform/wavfile.h"
+#include "wavfile/wavfile.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/wav_header.h"
+#include "wavfile/wav_header.h"
 
 namespace {
 
