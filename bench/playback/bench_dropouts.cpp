@@ -7,10 +7,12 @@
 // (bench/dropouts.sh starts one).
 //
 // Per run: dropouts (silences the server inserted, or stretches lost),
-// silent frames inserted, frames matched of those expected, Start to first
-// sound at the sink, Stop to silence at the sink (medians of 5 short runs),
-// CPU per second of playback (the whole process less the thread that
-// takes in the recording; for paplay, its process).
+// silent frames inserted, frames matched of those expected, the underruns
+// the device itself counted, Start to first sound at the sink, Stop to
+// silence at the sink (medians of 5 short runs), CPU per second of playback
+// (the whole process less the thread that takes in the recording; for
+// paplay, its process), and from a second, 15 s run with the labels
+// watched, how far the readings stand from the sound they name.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -344,6 +347,7 @@ struct Row {
   double first_sound_ms = 0;
   double stop_ms = 0;
   double cpu_percent = 0;
+  std::string underruns = "-";  // what the device itself counted
   std::string readings = "-";  // how far the readings ran ahead (+) of their sound
   double nudge_ms = 0;         // Page Up in Manual to the new frequency at the sink
 };
@@ -363,16 +367,10 @@ public:
     timer_.start(1);
   }
   std::vector<Change> changes[2];
-  double CpuS() const { return cpu_; }  // spent watching, not the window's
+  void Stop() { timer_.stop(); }
 
 private:
   void Look()
-  {
-    const double cpu0 = ::CpuS(CLOCK_THREAD_CPUTIME_ID);
-    Compare();
-    cpu_ += ::CpuS(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-  }
-  void Compare()
   {
     for (int i = 0; i < 2; ++i) {
       const QString text = labels_[i]->text();
@@ -382,7 +380,6 @@ private:
   }
   QLabel* labels_[2];
   QTimer timer_;
-  double cpu_ = 0;
 };
 
 // The sweep's chunk frequencies as the readings name them.
@@ -510,6 +507,28 @@ double NudgeMs(TfQuorvox& f)
   return Median(ms);
 }
 
+// Start, then wait until the sweep ends by itself, or for `ms` and stop it.
+// `mark` runs once `mark_ms` after the start.
+void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int mark_ms = 0)
+{
+  f.btnStartClick(&f);
+  QElapsedTimer t;
+  t.start();
+  bool marked = !mark;
+  while (f.btnStart->text() != QStringLiteral("&Start") || t.elapsed() < 1000) {
+    if (!marked && t.elapsed() >= mark_ms) {
+      mark();
+      marked = true;
+    }
+    if (t.elapsed() > ms) {
+      f.btnStartClick(&f);
+      Spin(500);
+      break;
+    }
+    Spin(50);
+  }
+}
+
 Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool measure_readings)
 {
   Row row{"Quorvox", kind, {}, 0, 0, 0};
@@ -519,35 +538,45 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool m
   RtAudioWaveOut device;
   TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
   Settle(f);
-
-  Recorder rec;
-  if (!rec.Start())
-    return row;
-  Spin(200);
   if (const auto sink = JackSink())
     device.ChooseDevice(*sink);  // JACK: the window plays into the recording client
-  const double cpu0 = CpuS(CLOCK_PROCESS_CPUTIME_ID);
-  std::optional<LabelWatch> watch;
-  if (measure_readings)
-    watch.emplace(f.lblFnow, f.lblLastMarker);
-  QElapsedTimer wall;
-  wall.start();
-  f.btnStartClick(&f);
-  QElapsedTimer t;
-  t.start();
-  while (f.btnStart->text() != QStringLiteral("&Start") || t.elapsed() < 1000) {
-    if (t.elapsed() > 60000)
-      break;
-    Spin(50);
+
+  // The whole sweep, nothing watching: what it costs and what arrives.
+  {
+    Recorder rec;
+    if (!rec.Start())
+      return row;
+    Spin(200);
+    const double cpu0 = CpuS(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    // The device's count before the sweep's last second: its end runs the
+    // queue dry on purpose.
+    PlaySweep(f, 60000, [&] { row.underruns = std::to_string(device.Underruns()); }, 44000);
+    const double cpu = CpuS(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000;
+    Spin(500);
+    rec.Stop();
+    row.cpu_percent = 100.0 * (cpu - rec.CpuS()) / seconds;
+    row.cmp = Compare(rec.samples, ref);
   }
-  const double cpu = CpuS(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-  const double seconds = static_cast<double>(wall.elapsed()) / 1000;
-  Spin(500);
-  rec.Stop();
-  row.cpu_percent = 100.0 * (cpu - rec.CpuS() - (watch ? watch->CpuS() : 0.0)) / seconds;
-  row.cmp = Compare(rec.samples, ref);
-  if (watch && row.cmp.dropouts == 0)
-    row.readings = ReadingOffsets(*watch, rec, FirstSound(rec.samples));
+  // The readings against the sound, from a run of their own: watching the
+  // labels every millisecond costs the window's thread more than it spends.
+  if (measure_readings) {
+    Recorder rec;
+    if (rec.Start()) {
+      Spin(200);
+      std::optional<LabelWatch> watch;
+      watch.emplace(f.lblFnow, f.lblLastMarker);
+      PlaySweep(f, 15000);
+      watch->Stop();
+      Spin(300);
+      rec.Stop();
+      // Cut short on purpose: only a break before the stop spoils it.
+      if (Compare(rec.samples, ref).dropouts == 0)
+        row.readings = ReadingOffsets(*watch, rec, FirstSound(rec.samples));
+    }
+  }
 
   Latencies(row, [&] { f.btnStartClick(&f); }, [&] { f.btnStartClick(&f); });
   row.nudge_ms = NudgeMs(f);
@@ -620,10 +649,10 @@ void Print(const Row& r)
   char nudge[32] = "-";
   if (r.nudge_ms > 0)
     std::snprintf(nudge, sizeof nudge, "%.0f ms", r.nudge_ms);
-  std::printf("| %-7s | %s | %d | %zu | %zu | %zu of %zu%s | %.0f ms | %.0f ms | %.2f %% | %s | %s |\n",
+  std::printf("| %-7s | %s | %d | %zu | %zu | %zu of %zu%s | %s | %.0f ms | %.0f ms | %.2f %% | %s | %s |\n",
               r.player.c_str(), r.load.Name().c_str(), r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched,
-              r.cmp.expected, r.cmp.diverged ? " (diverged)" : "", r.first_sound_ms, r.stop_ms, r.cpu_percent,
-              r.readings.c_str(), nudge);
+              r.cmp.expected, r.cmp.diverged ? " (diverged)" : "", r.underruns.c_str(), r.first_sound_ms, r.stop_ms,
+              r.cpu_percent, r.readings.c_str(), nudge);
   std::fflush(stdout);
 }
 
@@ -674,8 +703,8 @@ int main(int argc, char** argv)
   const std::vector<std::int16_t> ref = Reference();
   const std::string wav = WriteWav(ref);
   std::printf("| player | load | dropouts | silent frames inserted | frames lost | frames matched | "
-              "Start to first sound | Stop to silence | CPU per second | readings ahead: median / worst (n) | "
-              "Page Up heard |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+              "device underruns | Start to first sound | Stop to silence | CPU per second | "
+              "readings ahead: median / worst (n) | Page Up heard |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const LoadKind& load : loads) {
     Print(WindowRun(load, ref, true));
     if (yardstick)
