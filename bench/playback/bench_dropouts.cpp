@@ -360,7 +360,8 @@ public:
     QString text;
   };
 
-  LabelWatch(QLabel* a, QLabel* b) : labels_{a, b}
+  // What the labels show already (the last run's readings) is no change.
+  LabelWatch(QLabel* a, QLabel* b) : labels_{a, b}, last_{a->text(), b->text()}
   {
     timer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
@@ -374,11 +375,14 @@ private:
   {
     for (int i = 0; i < 2; ++i) {
       const QString text = labels_[i]->text();
-      if (changes[i].empty() || changes[i].back().text != text)
+      if (text != last_[i]) {
         changes[i].push_back({NowS(), text});
+        last_[i] = text;
+      }
     }
   }
   QLabel* labels_[2];
+  QString last_[2];
   QTimer timer_;
 };
 
