@@ -21,6 +21,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -160,7 +161,7 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs)
 // ---- A playback stream.
 
 PulseOutput::PulseOutput(StreamClient& client, std::function<int(std::int16_t*, unsigned)> render)
-    : client_(client), render_(std::move(render)), block_(std::size_t{kFramesPerCallback} * 2)
+    : client_(client), render_(std::move(render)), block_(std::size_t{kFramesPerCallback} * kCallbackBuffers * 2)
 {
 }
 
@@ -201,27 +202,34 @@ void PulseOutput::Fail()
     client_.StreamFailed(MMSYSERR_NODRIVER);
 }
 
-// Under the lock: hand the server what it has room for, a callback's worth
-// at a time.
+// Under the lock: hand the server what it has room for, in one write, made
+// a callback's worth at a time. One write a request keeps this thread's
+// wake-ups and the server's to a few a second.
 void PulseOutput::Fill()
 {
-  const std::size_t block_bytes = block_.size() * sizeof(std::int16_t);
-  while (running_ && !failed_) {
-    const std::size_t room = pa_stream_writable_size(stream_);
-    if (room == static_cast<std::size_t>(-1) || room < block_bytes)
-      return;
-    // What a write now waits behind: until the first timing update, nothing known.
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(stream_, &usec, &negative) == 0)
-      client_.HeardAfter(negative ? 0 : static_cast<std::uint32_t>(usec * 44100 / 1000000));
-    if (render_(block_.data(), kFramesPerCallback) == 2) {
+  const std::size_t block_bytes = std::size_t{kFramesPerCallback} * 4;
+  if (!running_ || failed_)
+    return;
+  const std::size_t room = pa_stream_writable_size(stream_);
+  if (room == static_cast<std::size_t>(-1) || room < block_bytes)
+    return;
+  const std::size_t blocks = std::min<std::size_t>(room / block_bytes, kCallbackBuffers);
+  // What the first block waits behind: until the first timing update, nothing known.
+  std::uint32_t ahead = 0;
+  pa_usec_t usec = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
+    ahead = static_cast<std::uint32_t>(usec * 44100 / 1000000);
+  std::size_t made = 0;
+  for (; made < blocks; ++made) {
+    client_.HeardAfter(ahead + static_cast<std::uint32_t>(made) * kFramesPerCallback);
+    if (render_(block_.data() + made * kFramesPerCallback * 2, kFramesPerCallback) == 2) {
       running_ = false;  // the output is dead: nothing more to hand over
-      return;
+      break;
     }
-    if (pa_stream_write(stream_, block_.data(), block_bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-      client_.HandOverFailed();
   }
+  if (made > 0 && pa_stream_write(stream_, block_.data(), made * block_bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+    client_.HandOverFailed();
 }
 
 bool PulseOutput::Wait(pa_operation* op)
@@ -272,12 +280,13 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   pa_stream_set_state_callback(stream_, &OnStreamState, this);
   pa_stream_set_write_callback(stream_, &OnWrite, this);
   // As RtAudio asked through pa_simple: room for kCallbackBuffers callbacks,
-  // the rest the server's choice.
+  // the rest the server's choice but for how often it asks.
   pa_buffer_attr attr;
   attr.maxlength = kFramesPerCallback * 4 * kCallbackBuffers;
   attr.tlength = static_cast<std::uint32_t>(-1);
   attr.prebuf = static_cast<std::uint32_t>(-1);
-  attr.minreq = static_cast<std::uint32_t>(-1);
+  // Asked for again once a sixth of it has played, not every callback's worth.
+  attr.minreq = kFramesPerCallback * 4 * (kCallbackBuffers / 6);
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
                                               PA_STREAM_AUTO_TIMING_UPDATE);
