@@ -542,8 +542,6 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool m
   RtAudioWaveOut device;
   TfQuorvox f{QuorvoxPlatform{memory, dialogs, device, true}};
   Settle(f);
-  if (const auto sink = JackSink())
-    device.ChooseDevice(*sink);  // JACK: the window plays into the recording client
 
   // The whole sweep, nothing watching: what it costs and what arrives.
   {
@@ -551,6 +549,10 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool m
     if (!rec.Start())
       return row;
     Spin(200);
+    // JACK: the window plays into the recording client, found by its name
+    // in each run.
+    if (const auto sink = JackSink())
+      device.ChooseDevice(*sink);
     const double cpu0 = CpuS(CLOCK_PROCESS_CPUTIME_ID);
     QElapsedTimer wall;
     wall.start();
