@@ -155,8 +155,15 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
     std::memset(out, 0, std::size_t{frames} * 4);
     return 0;
   }
-  if (!self->pulse_)  // PulseAudio's own output says it per write
+  if (!self->pulse_) {  // PulseAudio's own output says it per write
+    if (self->api_ == RtAudio::LINUX_ALSA) {
+      // RtAudio reads ALSA's delay after each write, on this thread; a
+      // period has played since.
+      const long delay = self->rt_->getStreamLatency() - static_cast<long>(frames);
+      self->latency_frames_ = static_cast<std::uint32_t>(std::max(0L, delay));
+    }
     self->client_->HeardAfter(self->latency_frames_);
+  }
   return self->client_->Render(static_cast<std::int16_t*>(out), frames);
 }
 
@@ -198,7 +205,8 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
   // ALSA takes the nearest rate a device has, and 48000 would play fast.
   if (rt_->getStreamSampleRate() != 44100)
     return WAVERR_BADFORMAT;
-  // The frames the system holds ahead of each callback's first, fixed at the open.
+  // The frames the system holds ahead of each callback's first: JACK's fixed
+  // at the open, ALSA's nothing until the first write.
   latency_frames_ = static_cast<std::uint32_t>(std::max(0L, rt_->getStreamLatency()));
   return MMSYSERR_NOERROR;
 }
