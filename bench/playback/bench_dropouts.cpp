@@ -144,7 +144,11 @@ public:
     close(fds[1]);
     fd_ = fds[0];
     thread_ = std::thread([this] { Loop(); });
-    return pid_ > 0 && (Sink() != "jack" || JackSink());
+    // Under load the recorder's start takes its time: nothing may play
+    // before it records.
+    for (int waited = 0; !ready_.load() && !ended_.load() && waited < 10000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return pid_ > 0 && ready_.load() && (Sink() != "jack" || JackSink());
   }
   void Stop()
   {
@@ -182,13 +186,20 @@ private:
       if (have < sizeof b)
         continue;
       have = 0;
+      if (b.t == sinkrec::kReady) {
+        ready_.store(true);
+        continue;
+      }
       std::lock_guard<std::mutex> lock(m_);
       samples.insert(samples.end(), b.frames, b.frames + 2 * kBlock);
       block_time.push_back(b.t);
     }
     cpu_ = ::CpuS(CLOCK_THREAD_CPUTIME_ID);
+    ended_.store(true);
   }
   pid_t pid_ = -1;
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> ended_{false};
   int fd_ = -1;
   std::thread thread_;
   std::mutex m_;

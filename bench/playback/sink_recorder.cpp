@@ -33,6 +33,13 @@ bool Emit(const Block& b)
   return true;
 }
 
+bool EmitReady()
+{
+  Block b{};
+  b.t = kReady;
+  return Emit(b);
+}
+
 int RecordPulse()
 {
   pa_sample_spec ss{PA_SAMPLE_S16LE, kRate, 2};
@@ -46,6 +53,8 @@ int RecordPulse()
     std::fprintf(stderr, "recorder: %s\n", pa_strerror(error));
     return 1;
   }
+  if (!EmitReady())
+    return 0;
   Block b{};
   while (pa_simple_read(s, b.frames, sizeof b.frames, &error) >= 0) {
     const pa_usec_t latency = pa_simple_get_latency(s, &error);
@@ -100,7 +109,7 @@ int RecordJack()
   take->in[0] = jack_port_register(client, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   take->in[1] = jack_port_register(client, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(client, &OnJack, take);
-  if (jack_activate(client) != 0)
+  if (jack_activate(client) != 0 || !EmitReady())
     return 1;
   std::size_t sent = 0, period = 0;
   Block b{};
@@ -133,6 +142,8 @@ int RecordFile(const std::string& path)
     return 1;
   }
   lseek(fd, 0, SEEK_END);  // what was played before this recorder is not its
+  if (!EmitReady())
+    return 0;
   Block b{};
   std::size_t have = 0;
   auto* bytes = reinterpret_cast<char*>(b.frames);

@@ -13,9 +13,13 @@ constexpr int kRate = 44100;
 constexpr std::size_t kBlock = 441;  // frames per block: 10 ms
 
 struct Block {
-  double t;  // steady-clock seconds
+  double t;  // steady-clock seconds; kReady in the block that says the recording runs
   std::int16_t frames[2 * kBlock];
 };
+
+// Sent once, before any sound, when what reaches the sink from then on is
+// recorded: a player started earlier would lose its start to the recording.
+constexpr double kReady = -1.0;
 
 // The JACK client the window plays into (a client that connected itself to
 // the window's ports would do so only after they had begun to play).
