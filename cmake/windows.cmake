@@ -18,7 +18,10 @@ add_subdirectory(engine)
 set(CMAKE_AUTOMOC ON)
 # Each part's files and its windows/ folder's, less the POSIX ones and those
 # of the sound module.
+# The window is linked in here, where Qt's libraries cost a start nothing
+# like what they cost on Linux.
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/cli/*.cpp ${CMAKE_SOURCE_DIR}/cli/*.h
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
   ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
   ${CMAKE_SOURCE_DIR}/controls/*.cpp ${CMAKE_SOURCE_DIR}/controls/*.h
@@ -27,7 +30,7 @@ file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/wavfile/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/*.h
   ${CMAKE_SOURCE_DIR}/wavfile/windows/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/windows/*.h)
 list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX
-  "/panel/main\\.cpp$|_posix\\.cpp$|/devices/waveout\\.cpp$|/devices/(waveout_rtaudio|sound_systems|sound_module|sound_devices)\\.(cpp|h)$|/wavfile/wavfile\\.(cpp|h)$")
+  "/cli/main\\.cpp$|_posix\\.cpp$|/devices/(waveout|mmErrMsg|module_file)\\.cpp$|/devices/(waveout_rtaudio|sound_systems|sound_module|sound_devices)\\.(cpp|h)$|/wavfile/wavfile\\.(cpp|h)$")
 list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/devices/sound_systems.h ${CMAKE_SOURCE_DIR}/wavfile/wavfile.h)
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
@@ -50,7 +53,7 @@ configure_file(data/windows/quorvox.rc.in ${CMAKE_BINARY_DIR}/quorvox.rc @ONLY)
 # A console program: --render, --list-devices and their messages and exit
 # codes work from a console as on Linux; started from the desktop, it lets
 # its console go before the window shows.
-add_executable(quorvox panel/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
+add_executable(quorvox cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
 target_link_libraries(quorvox PRIVATE quorvox_app)
 target_compile_definitions(quorvox PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
 

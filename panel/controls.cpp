@@ -8,6 +8,7 @@
 #include "controls/dialogs.h"
 #include "controls/radiogroup.h"
 #include "controls/trackbar.h"
+#include "engine/messages.h"
 #include "engine/rules.h"
 
 namespace {
@@ -91,7 +92,7 @@ void TfQuorvox::grpSweepSpeedClick(QObject* /*Sender*/)
       continue;
     speed = s.speed;
     if (item == QLatin1String("Pink noise"))
-      platform_.dialogs.ShowMessage(QStringLiteral("Pink not supported in this release (using White)..."));
+      platform_.dialogs.ShowMessage(QString::fromStdString(PinkNotSupportedText()));
     break;
   }
   shown_speed_ = speed;

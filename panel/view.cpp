@@ -15,52 +15,29 @@
 #include "controls/dialogs.h"
 #include "controls/radiogroup.h"
 #include "controls/trackbar.h"
-#include "devices/mmErrMsg.h"
+#include "engine/messages.h"
 #include "synth/numtext.h"
 
 namespace {
 
-QString ErrorText(MMRESULT code)
-{
-  return QString::fromUtf16(MMErrorMessage(static_cast<std::uint16_t>(code & 0xFFFF)));
-}
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-void TfQuorvox::ShowAllocationFailed(Block what)
-{
-  platform_.dialogs.ShowMessage(what == Block::buffers ? QStringLiteral("Failed to get memory for output buffers")
-                                                       : QStringLiteral("Failed to get memory for sine-wave tables"));
-}
+void TfQuorvox::ShowAllocationFailed(Block what) { platform_.dialogs.ShowMessage(Text(AllocationFailedText(what))); }
 
-void TfQuorvox::ShowMemoryMissing()
-{
-  platform_.dialogs.ShowMessage(
-      QStringLiteral("Cannot play: the memory for the output buffers or sine-wave tables could not be had "
-                     "when Quorvox started. Close Quorvox and start it again."));
-}
+void TfQuorvox::ShowMemoryMissing() { platform_.dialogs.ShowMessage(Text(MemoryMissingText())); }
 
-void TfQuorvox::ShowRefusal(const std::string& text) { platform_.dialogs.ShowMessage(QString::fromStdString(text)); }
+void TfQuorvox::ShowRefusal(const std::string& text) { platform_.dialogs.ShowMessage(Text(text)); }
 
 void TfQuorvox::ShowOpenFailure(MMRESULT code)
 {
-  if (code == WAVERR_BADFORMAT)
-    platform_.dialogs.ShowWarning(QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ") +
-                                  QLocale().toString(44.1) + QStringLiteral("KHz audio"));
-  else
-    platform_.dialogs.ShowWarning(QStringLiteral("Error opening waveform audio.\r") + ErrorText(code));
+  platform_.dialogs.ShowWarning(Text(OpenFailureText(code, QLocale().decimalPoint().toStdString())));
 }
 
-void TfQuorvox::ShowDeviceStopped(MMRESULT code)
-{
-  platform_.dialogs.ShowMessage(QStringLiteral("The sound device stopped working, so playback has stopped.\r") +
-                                ErrorText(code));
-}
+void TfQuorvox::ShowDeviceStopped(MMRESULT code) { platform_.dialogs.ShowMessage(Text(DeviceStoppedText(code))); }
 
-void TfQuorvox::ShowRelockFailed(int header)
-{
-  platform_.dialogs.ShowMessage(QStringLiteral("Failed to re-lock buffer p_wave_hdr%1!").arg(header));
-}
+void TfQuorvox::ShowRelockFailed(int header) { platform_.dialogs.ShowMessage(Text(RelockFailedText(header))); }
 
 void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min)
 {

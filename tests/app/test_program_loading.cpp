@@ -1,6 +1,7 @@
 // What the program maps as it starts: the sound back-end only where an
-// output is listed or opened, never for a render, --help or --version. And
-// a program whose sound module is missing says so and still renders.
+// output is listed or opened, never for a render, --help or --version; Qt
+// only for the window. And a program whose sound module is missing says so
+// and still renders.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,9 +16,12 @@ namespace {
 
 // The sound libraries, as the dynamic loader names the files it opens.
 const QRegularExpression kSoundLibraries(QStringLiteral("file=[^ ]*(quorvox-sound|rtaudio|libjack|libpulse|libasound)"));
+// Qt's, and the window's module that brings them.
+const QRegularExpression kQtLibraries(QStringLiteral("file=[^ ]*(libQt6[A-Za-z]*|quorvox-window)"));
 
-// The files the dynamic loader opened in one run of the program.
-QStringList OpenedLibraries(const QString& dir, const QStringList& args)
+// The files matching `wanted` the dynamic loader opened in one run of the program.
+QStringList OpenedLibraries(const QString& dir, const QStringList& args,
+                            const QRegularExpression& wanted = kSoundLibraries)
 {
   QProcessEnvironment env = rendertest::Headless();
   env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
@@ -25,7 +29,7 @@ QStringList OpenedLibraries(const QString& dir, const QStringList& args)
   EXPECT_NE(run.code, -1) << args.join(QLatin1Char(' ')).toStdString();
   QStringList sound;
   for (const QString& line : run.ErrLines())
-    if (const QRegularExpressionMatch m = kSoundLibraries.match(line); m.hasMatch())
+    if (const QRegularExpressionMatch m = wanted.match(line); m.hasMatch())
       sound << m.captured(1);
   return sound;
 }
@@ -54,6 +58,29 @@ TEST(ProgramLoading, OnlyListingOrPlayingMapsTheSoundLibraries)
                                    << sound.join(QLatin1Char(' ')).toStdString();
     }
   }
+}
+
+TEST(ProgramLoading, OnlyTheWindowMapsQt)
+{
+  QTemporaryDir dir;
+  const QStringList qt_free[] = {
+      {"--render", "tone.wav", "--seconds", "1", "--quiet"},
+      {"--render", "-", "--speed", "white", "--seconds", "0.5"},
+      {"--render", "x.wav", "--f1", "abc", "--speed", "slow"},  // refused
+      {"--help"},
+      {"--version"},
+      {"--list-devices"},
+      {"--bogus"},
+  };
+  for (const QStringList& args : qt_free) {
+    const QStringList qt = OpenedLibraries(dir.path(), args, kQtLibraries);
+    EXPECT_TRUE(qt.isEmpty()) << args.join(QLatin1Char(' ')).toStdString() << ": "
+                              << qt.join(QLatin1Char(' ')).toStdString();
+  }
+  // The window, even one with no display to open on, brings them.
+  const QStringList window = OpenedLibraries(dir.path(), {}, kQtLibraries);
+  EXPECT_TRUE(window.contains(QStringLiteral("quorvox-window")));
+  EXPECT_TRUE(window.contains(QStringLiteral("libQt6Widgets")));
 }
 
 TEST(ProgramLoading, WithoutItsSoundModuleTheProgramSaysSoAndStillRenders)

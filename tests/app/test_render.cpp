@@ -16,6 +16,7 @@
 #include "controls/trackbar.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_render_support.h"
+#include "tests/app/window_render.h"
 
 using rendertest::ReadWav;
 using rendertest::RenderHere;
@@ -135,6 +136,60 @@ TEST(Render, ChirpTicksOnTheAudioClock)
       first_difference = i;
   EXPECT_EQ(first_difference, expected.size()) << "first differing frame " << first_difference / 2 << ", chunk "
                                                << first_difference / 2 / kChunkFrames + 1;
+}
+
+// The program renders through the engine and the window's controls as a
+// model of their own; the real window, set up the same way and playing into
+// the same file device, must give the same bytes, whatever the settings.
+TEST(Render, TheEngineRendersWhatTheWindowPlays)
+{
+  const std::vector<std::vector<std::string>> cases = {
+      {"--seconds", "2"},
+      {"--speed", "fast-stepped", "--range", "hf", "--mode", "linear", "--seconds", "3"},
+      {"--speed", "slow", "--markers", "--range", "wide", "--db-steps", "7", "--level", "3"},
+      {"--speed", "slow", "--range", "lf", "--f1", "900", "--f2", "60", "--channels", "reverse", "--seconds", "9"},
+      {"--speed", "no-sweep", "--f1", "997", "--channels", "independent", "--left-level", "0", "--right-level",
+       "26", "--right-off", "--seconds", "1.7"},
+      {"--speed", "white", "--seed", "11", "--left-off", "--seconds", "2.5"},
+      {"--speed", "pink", "--seed", "3", "--db-steps", "30", "--seconds", "1"},
+      {"--speed", "manual", "--manual-left", "90", "--chirp", "-3.5", "--seconds", "5.2"},
+      {"--speed", "manual", "--unlock", "--manual-left", "17", "--manual-right", "150", "--range", "wide",
+       "--mode", "linear", "--channels", "independent", "--left-level", "4", "--right-level", "9", "--chirp",
+       "40", "--seconds", "4.01"},
+      {"--speed", "manual", "--manual-right", "1", "--f1", "abc", "--seconds", "1.3"},
+      {"--speed", "slow", "--f1", "20000", "--f2", "22050", "--mode", "linear", "--seconds", "2"},
+      {"--speed", "slow", "--f1", "0"},  // refused by the log sweep
+  };
+  for (const std::vector<std::string>& settings : cases) {
+    std::string name;
+    for (const std::string& a : settings)
+      name += a + " ";
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    std::vector<std::string> engine_args = {"--render", PathIn(dir, "engine.wav")};
+    engine_args.insert(engine_args.end(), settings.begin(), settings.end());
+    const Command command = ReadCommandLine(engine_args);
+    ASSERT_EQ(command.action, Action::render) << command.error;
+    RenderSettings through_window = command.render;
+    through_window.path = PathIn(dir, "window.wav");
+
+    std::vector<std::string> engine_lines, window_lines;
+    const int engine_code = Render(command.render, {[&](const std::string& l) { engine_lines.push_back(l); }});
+    const int window_code =
+        RenderThroughTheWindow(through_window, {[&](const std::string& l) { window_lines.push_back(l); }});
+    EXPECT_EQ(engine_code, window_code);
+    EXPECT_EQ(engine_lines, window_lines);
+    QFile engine(dir.filePath(QStringLiteral("engine.wav")));
+    QFile window(dir.filePath(QStringLiteral("window.wav")));
+    ASSERT_EQ(engine.exists(), window.exists());
+    if (!engine.exists())
+      continue;
+    ASSERT_TRUE(engine.open(QIODevice::ReadOnly) && window.open(QIODevice::ReadOnly));
+    const QByteArray a = engine.readAll();
+    const QByteArray b = window.readAll();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+  }
 }
 
 TEST(Render, SeededNoiseLoopsAndIsCutAtTheLength)

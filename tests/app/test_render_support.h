@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/cli.h"
-#include "panel/render.h"
+#include "cli/cli.h"
+#include "cli/render.h"
 
 namespace rendertest {
 

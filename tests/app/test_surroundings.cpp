@@ -77,13 +77,15 @@ QStringList Args(std::initializer_list<const char*> args)
 enum class Module { built, missing, truncated, text };
 
 // The program to run: the built one, or a copy in `dir` with the module
-// asked for beside it, where a program outside the installed layout looks.
+// asked for beside it, where a program outside the installed layout looks,
+// and its build's window.
 QString ProgramWith(Module module, const QString& dir)
 {
   if (module == Module::built)
     return QStringLiteral(QUORVOX_PROGRAM);
   const QString program = dir + QStringLiteral("/quorvox");
   QFile::copy(QStringLiteral(QUORVOX_PROGRAM), program);
+  QFile::copy(QStringLiteral(QUORVOX_WINDOW_MODULE), dir + QStringLiteral("/quorvox-window.so"));
   if (module != Module::missing) {
     QFile real(QStringLiteral(QUORVOX_SOUND_MODULE));
     real.open(QIODevice::ReadOnly);

@@ -1,4 +1,4 @@
-#include "panel/render.h"
+#include "tests/app/window_render.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -6,12 +6,9 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <unistd.h>
 
 #include "controls/dialogs_text.h"
 #include "controls/numspin.h"
@@ -21,23 +18,9 @@
 #include "devices/waveout_file.h"
 #include "engine/globalmem.h"
 #include "panel/fquorvox.h"
-#include "wavfile/remove_on_signal.h"
 #include "wavfile/wavfile.h"
-#ifdef _WIN32
-#include "panel/windows/console_win.h"
-#endif
 
 namespace {
-
-// A terminal would show the samples as garbage.
-bool StdoutIsTerminal()
-{
-#ifdef _WIN32
-  return IsConsole(1);  // not NUL, which isatty counts as one
-#else
-  return ::isatty(STDOUT_FILENO);
-#endif
-}
 
 // Rounds in a row in which the window gave the device nothing to play.
 constexpr int kIdleRounds = 3;
@@ -77,86 +60,16 @@ void ApplySettings(TfQuorvox& w, const RenderSettings& s)
   }
 }
 
-// The bar on a terminal, redrawn at most ten times a second; it stays away
-// from renders that end before it would first be drawn.
-class Progress {
-public:
-  Progress(std::FILE* out, std::uint64_t total) : out_(out), total_(total), last_(Clock::now()) {}
-
-  void Show(std::uint64_t done)
-  {
-    if (!out_ || Clock::now() - last_ < std::chrono::milliseconds(100))
-      return;
-    last_ = Clock::now();
-    Draw(done);
-  }
-  // Before a line of text: the bar keeps its own line.
-  void Break()
-  {
-    if (shown_)
-      std::fputc('\n', out_);
-    shown_ = false;
-  }
-  void Done(std::uint64_t done)
-  {
-    if (!shown_)
-      return;
-    Draw(done);
-    Break();
-  }
-
-private:
-  using Clock = std::chrono::steady_clock;
-  void Draw(std::uint64_t done)
-  {
-    std::fprintf(out_, "\r%s", ProgressLine(done, total_, 30).c_str());
-    std::fflush(out_);
-    shown_ = true;
-  }
-
-  std::FILE* out_;
-  std::uint64_t total_;
-  Clock::time_point last_;
-  bool shown_ = false;
-};
-
 }  // namespace
 
-std::string ProgressLine(std::uint64_t frames_done, std::uint64_t frames_total, int width)
-{
-  const std::uint64_t total = std::max<std::uint64_t>(frames_total, 1);
-  const std::uint64_t done = std::min(frames_done, total);
-  const int cells = static_cast<int>(done * static_cast<std::uint64_t>(width) / total);
-  char seconds[64];
-  std::snprintf(seconds, sizeof(seconds), " %.1f s of %.1f s", static_cast<double>(done) / kSampleRate,
-                static_cast<double>(frames_total) / kSampleRate);
-  std::string line(1, '[');
-  line.append(static_cast<std::size_t>(cells), '#');
-  line.append(static_cast<std::size_t>(width - cells), '.');
-  line.push_back(']');
-  line.append(seconds);
-  return line;
-}
-
-int Render(const RenderSettings& settings, const RenderOutput& output)
+int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& output)
 {
   WavFile file;
-  if (settings.path == "-") {
-    if (StdoutIsTerminal()) {
-      output.say("cannot write standard output: it is a terminal; redirect it to a file or a pipe");
-      return kExitFailed;
-    }
-    file.CreateStream(STDOUT_FILENO, settings.frames, "standard output");
-  } else if (!file.Create(settings.path)) {
+  if (!file.Create(settings.path)) {
     output.say(file.Error());
     return kExitFailed;
   }
-  RemoveOnSignal remove_on_signal(file.TemporaryPath());
-  Progress progress(output.progress, settings.frames);
-  TextDialogs dialogs([&](const std::string& line) {
-    progress.Break();
-    output.say(line);
-  });
+  TextDialogs dialogs([&](const std::string& line) { output.say(line); });
   GlobalMemory memory;
   FileWaveOut device(file, settings.frames);
   TimerClock clock(kSampleRate);  // in frames: outlives the window's timers
@@ -186,10 +99,8 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
       break;
     }
     clock.AdvanceTo(static_cast<std::int64_t>(device.PlayedFrames()));
-    progress.Show(device.PlayedFrames());
     idle = played ? 0 : idle + 1;
     if (idle > kIdleRounds) {
-      progress.Break();
       output.say("the window stopped giving the device sound after " + std::to_string(device.PlayedFrames()) +
                  " frames; no file was written");
       return kExitFailed;
@@ -201,7 +112,6 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   bool can_close = true;
   window.FormCloseQuery(&window, can_close);
   QCoreApplication::sendPostedEvents();
-  progress.Done(device.PlayedFrames());
   if (!file.Commit()) {
     output.say(file.Error());
     return kExitFailed;

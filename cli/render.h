@@ -1,14 +1,16 @@
-// A render: the window, offscreen and never shown, is set up as the settings
-// say and started, and plays into a WAV file through the file device as fast
-// as it can, its timers running on the clock of the audio it has made. So the
-// file holds what a listener to the window would have heard.
+// A render: the generator, set up as the settings say through the window's
+// controls and handlers (ControlsModel), plays into a WAV file through the
+// file device as fast as it can, the window's timers running on the clock
+// of the audio it has made. So the file holds what a listener to the window
+// would have heard. No Qt.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 
-#include "panel/cli.h"
+#include "cli/cli.h"
 
 struct RenderOutput {
   // One line each: the window's messages, and what went wrong.
@@ -17,7 +19,7 @@ struct RenderOutput {
   std::FILE* progress = nullptr;
 };
 
-// Needs a QApplication. Returns an exit code of cli.h.
+// Returns an exit code of cli.h.
 int Render(const RenderSettings& settings, const RenderOutput& output);
 
 // The progress bar's line: a bar of `width` cells and the seconds rendered.

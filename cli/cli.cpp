@@ -1,4 +1,4 @@
-#include "panel/cli.h"
+#include "cli/cli.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // What the command line says besides its refusals: warnings for values the
 // window takes in a way a command line does not lead one to expect, and any
 // text made fit to print on one line.
-#include "panel/cli.h"
+#include "cli/cli.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,9 @@
+// Opens the window: on Linux by loading its module (panel/window_main.h)
+// the first time it is asked for, so that a render, a play or a listing
+// never maps Qt; on Windows the window is linked in.
+#pragma once
+
+// Runs the window's program with the command line as given; returns its
+// exit code, or kExitFailed (its one line said why) when the module cannot
+// be loaded.
+int RunWindow(int argc, char* argv[]);
