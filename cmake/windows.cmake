@@ -13,22 +13,21 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
 add_subdirectory(synth)
+add_subdirectory(wavfile)
+add_subdirectory(devices)
 add_subdirectory(engine)
 
 set(CMAKE_AUTOMOC ON)
-# Each part's files and its windows/ folder's, less the POSIX ones and those
-# of the sound module.
+# Each Qt part's files and its windows/ folder's, and the devices' Qt side;
+# the devices and the WAV files (their windows/ folders included) are
+# libraries of their own, with no Qt.
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
   ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
   ${CMAKE_SOURCE_DIR}/controls/*.cpp ${CMAKE_SOURCE_DIR}/controls/*.h
-  ${CMAKE_SOURCE_DIR}/devices/*.cpp ${CMAKE_SOURCE_DIR}/devices/*.h
-  ${CMAKE_SOURCE_DIR}/devices/windows/*.cpp ${CMAKE_SOURCE_DIR}/devices/windows/*.h
-  ${CMAKE_SOURCE_DIR}/wavfile/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/*.h
-  ${CMAKE_SOURCE_DIR}/wavfile/windows/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/windows/*.h)
-list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX
-  "/panel/main\\.cpp$|_posix\\.cpp$|/devices/waveout\\.cpp$|/devices/(waveout_rtaudio|sound_systems|sound_module|sound_devices)\\.(cpp|h)$|/wavfile/wavfile\\.(cpp|h)$")
-list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/devices/sound_systems.h ${CMAKE_SOURCE_DIR}/wavfile/wavfile.h)
+  ${CMAKE_SOURCE_DIR}/devices/waveout_sim.* ${CMAKE_SOURCE_DIR}/devices/waveout_event.*
+  ${CMAKE_SOURCE_DIR}/devices/loop_qt.*)
+list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX "/panel/main\\.cpp$")
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.
