@@ -60,6 +60,12 @@ add_executable(synth_tests ${SYNTH_TEST_SOURCES})
 target_link_libraries(synth_tests PRIVATE quorvox_synth GTest::gtest GTest::gtest_main)
 add_test(NAME synth_tests COMMAND synth_tests)
 
+# The devices' own loop with no Qt, here over the system's events.
+add_executable(loop_tests ${CMAKE_SOURCE_DIR}/tests/engine/test_loop.cpp ${CMAKE_SOURCE_DIR}/tests/engine/test_stream_on_loop.cpp)
+target_link_libraries(loop_tests PRIVATE quorvox_devices GTest::gtest GTest::gtest_main)
+set_target_properties(loop_tests PROPERTIES AUTOMOC OFF)
+add_test(NAME loop_tests COMMAND loop_tests)
+
 file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h
   ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp ${CMAKE_SOURCE_DIR}/tests/windows/*.h)
 # Linux only: real sound servers, JACK, POSIX permissions and links, fork,

@@ -25,7 +25,6 @@ int WakeUp::WaitAny(const std::vector<const WakeUp*>& wakes, int ms)
     handles[i] = reinterpret_cast<HANDLE>(wakes[i]->handle_);
   const DWORD r = ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                            ms < 0 ? INFINITE : static_cast<DWORD>(ms));
-  if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + handles.size())
-    return static_cast<int>(r - WAIT_OBJECT_0);
-  return -1;
+  const DWORD index = r - WAIT_OBJECT_0;  // a time-out or a failure lands far past the end
+  return index < handles.size() ? static_cast<int>(index) : -1;
 }
