@@ -12,6 +12,10 @@
 // - close answers at once; MM_WOM_CLOSE follows once the stream has closed,
 //   and never if the system hangs for good (the window's stop bound then
 //   gives the device up). A new open does not wait for an old close.
+// The device hears its threads and defers its stream's start through the
+// event loop of the thread that opens it (devices/event_loop.h): Qt's, or
+// our own (devices/loop.h); an open on a thread with neither answers
+// MMSYSERR_ERROR.
 // A header counts as played once the callback has handed it to the system,
 // which holds some 100s of ms more before the sink: a reset or close after
 // the last header came back lets that play out (the end of a sweep), while
