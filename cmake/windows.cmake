@@ -13,25 +13,24 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 
 add_subdirectory(synth)
+add_subdirectory(wavfile)
+add_subdirectory(devices)
 add_subdirectory(engine)
 
 set(CMAKE_AUTOMOC ON)
-# Each part's files and its windows/ folder's, less the POSIX ones and those
-# of the sound module.
-# The window is linked in here, where Qt's libraries cost a start nothing
-# like what they cost on Linux.
+# Each Qt part's files and its windows/ folder's, the command line's, and
+# the devices' Qt side; the devices and the WAV files (their windows/
+# folders included) are libraries of their own, with no Qt. The window is
+# linked in here, where Qt's libraries cost a start nothing like what they
+# cost on Linux.
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/cli/*.cpp ${CMAKE_SOURCE_DIR}/cli/*.h
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
   ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
   ${CMAKE_SOURCE_DIR}/controls/*.cpp ${CMAKE_SOURCE_DIR}/controls/*.h
-  ${CMAKE_SOURCE_DIR}/devices/*.cpp ${CMAKE_SOURCE_DIR}/devices/*.h
-  ${CMAKE_SOURCE_DIR}/devices/windows/*.cpp ${CMAKE_SOURCE_DIR}/devices/windows/*.h
-  ${CMAKE_SOURCE_DIR}/wavfile/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/*.h
-  ${CMAKE_SOURCE_DIR}/wavfile/windows/*.cpp ${CMAKE_SOURCE_DIR}/wavfile/windows/*.h)
-list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX
-  "/cli/main\\.cpp$|_posix\\.cpp$|/devices/(waveout|mmErrMsg|module_file)\\.cpp$|/devices/(waveout_rtaudio|sound_systems|sound_module|sound_devices)\\.(cpp|h)$|/wavfile/wavfile\\.(cpp|h)$")
-list(APPEND QUORVOX_APP_SOURCES ${CMAKE_SOURCE_DIR}/devices/sound_systems.h ${CMAKE_SOURCE_DIR}/wavfile/wavfile.h)
+  ${CMAKE_SOURCE_DIR}/devices/waveout_sim.* ${CMAKE_SOURCE_DIR}/devices/waveout_event.*
+  ${CMAKE_SOURCE_DIR}/devices/loop_qt.*)
+list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX "/cli/main\\.cpp$")
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.
@@ -63,6 +62,12 @@ file(GLOB SYNTH_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/synth/*
 add_executable(synth_tests ${SYNTH_TEST_SOURCES})
 target_link_libraries(synth_tests PRIVATE quorvox_synth GTest::gtest GTest::gtest_main)
 add_test(NAME synth_tests COMMAND synth_tests)
+
+# The devices' own loop with no Qt, here over the system's events.
+add_executable(loop_tests ${CMAKE_SOURCE_DIR}/tests/engine/test_loop.cpp ${CMAKE_SOURCE_DIR}/tests/engine/test_stream_on_loop.cpp)
+target_link_libraries(loop_tests PRIVATE quorvox_devices GTest::gtest GTest::gtest_main)
+set_target_properties(loop_tests PROPERTIES AUTOMOC OFF)
+add_test(NAME loop_tests COMMAND loop_tests)
 
 file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h
   ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp ${CMAKE_SOURCE_DIR}/tests/windows/*.h)

@@ -1,7 +1,6 @@
 #include "devices/wake.h"
 
-#include <QSocketNotifier>
-
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -27,9 +26,16 @@ void WakeUp::Clear()
   [[maybe_unused]] const auto n = ::read(static_cast<int>(handle_), &count, sizeof count);
 }
 
-std::unique_ptr<QObject> WakeUp::Listen(std::function<void()> on_wake)
+int WakeUp::WaitAny(const std::vector<const WakeUp*>& wakes, int ms)
 {
-  auto notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(handle_), QSocketNotifier::Read);
-  QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), std::move(on_wake));
-  return notifier;
+  std::vector<pollfd> fds(wakes.size());
+  for (std::size_t i = 0; i < wakes.size(); ++i)
+    fds[i] = {static_cast<int>(wakes[i]->handle_), POLLIN, 0};
+  const int n = ::poll(fds.data(), fds.size(), ms < 0 ? -1 : ms);
+  if (n <= 0)
+    return -1;  // time-out, or a signal: the caller looks at its clock again
+  for (std::size_t i = 0; i < fds.size(); ++i)
+    if (fds[i].revents)
+      return static_cast<int>(i);
+  return -1;
 }

@@ -20,8 +20,10 @@ public:
   WaveOutNote Note() const { return {message, device, header, error}; }
 };
 
+// Also makes Qt's loop the devices' loop on every thread with none of its
+// own (devices/loop_qt.h): whoever hears notes through Qt waits through it.
 class QtWaveOutTarget : public QObject, public WaveOutTarget {
 public:
-  using QObject::QObject;
+  explicit QtWaveOutTarget(QObject* parent = nullptr);
   void Post(const WaveOutNote& note) override;
 };

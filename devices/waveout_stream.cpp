@@ -1,7 +1,5 @@
 #include "devices/waveout_stream.h"
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -420,6 +418,8 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
   // The wake-up is heard in the loop of the thread that opens.
   if (!notifier_)
     notifier_ = wake_->Listen([this] { Service(); });
+  if (!notifier_)
+    return MMSYSERR_ERROR;  // a thread with no loop would never hear a header come back
   Reap();
 
   auto link = std::make_unique<Link>();
@@ -492,9 +492,8 @@ MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
     // The stream starts once this handler is done: a system that fills a
     // deep buffer at once would otherwise drain the first header before
     // the handler has written the second.
-    QMetaObject::invokeMethod(
-        notifier_.get(), [session = link.s, halts = s.run.load()] { session->Send(Command::kStart, halts); },
-        Qt::QueuedConnection);
+    if (notifier_)
+      notifier_->Later([session = link.s, halts = s.run.load()] { session->Send(Command::kStart, halts); });
     link.started = true;
   }
   return MMSYSERR_NOERROR;

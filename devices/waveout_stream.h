@@ -24,9 +24,8 @@
 #include <vector>
 
 #include "devices/audiostream.h"
+#include "devices/event_loop.h"
 #include "devices/waveout.h"
-
-class QObject;
 
 class StreamWaveOut : public WaveOut {
 public:
@@ -85,7 +84,7 @@ private:
   std::shared_ptr<Clock> clock_;  // where the running session says what is heard when
   struct Wake;
   std::shared_ptr<Wake> wake_;
-  std::unique_ptr<QObject> notifier_;  // hears the wake-up
+  std::unique_ptr<EventLoop::Watch> notifier_;  // hears the wake-up
   std::unique_ptr<Link> open_;
   std::vector<std::unique_ptr<Link>> closing_;
   HWAVEOUT last_handle_ = 0;

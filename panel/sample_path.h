@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "devices/event_loop.h"
 #include "devices/waveout_event.h"
 #include "engine/generator.h"
 
@@ -56,8 +57,8 @@ private:
   std::unique_ptr<Generator> generator_;
   std::shared_ptr<Queues> queues_;
   std::unique_ptr<QThread> thread_;
-  std::unique_ptr<QObject> command_listener_;  // on the generator's thread
-  std::unique_ptr<QObject> view_listener_;     // on the window's thread
+  std::unique_ptr<EventLoop::Watch> command_listener_;  // on the generator's thread
+  std::unique_ptr<EventLoop::Watch> view_listener_;     // on the window's thread
   bool waiting_ = false;           // inside a generator's bounded wait
   std::uint64_t sent_ = 0;         // commands the window has sent
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Windows build under Wine and holds it to the Linux build:
-#  1. the synthesis tests and the window tests (offscreen);
+#  1. the synthesis tests, the devices' own loop and the window tests (offscreen);
 #  2. `quorvox.exe --render` writes, for each of a table of settings, the
 #     very bytes the Linux program writes (paths with backslashes and a
 #     drive letter included);
@@ -81,6 +81,7 @@ t1=$SECONDS
   # Qt's offscreen platform finds no fonts on Windows (its font database
   # there is empty), so the tests that measure text run on Linux only.
   $wine synth_tests.exe --gtest_brief=1 &&
+    $wine loop_tests.exe --gtest_brief=1 &&
     $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption' 
 ) || fail "the test programs under Wine"
 echo "windows-test: test programs under Wine $((SECONDS - t1)) s" >&2
