@@ -1,10 +1,10 @@
-#include "panel/device_choice.h"
-
-#include <QString>
+#include "devices/device_choice.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+
+#include "devices/folding.h"
 
 namespace {
 
@@ -12,15 +12,6 @@ std::string Lower(std::string s)
 {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-// A name as compared in any case: Unicode case folding, after composing
-// accents, so "KOPFHÖRER" finds "Kopfhörer" whichever way either is written.
-QString Folded(const std::string& s)
-{
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()))
-      .normalized(QString::NormalizationForm_C)
-      .toCaseFolded();
 }
 
 std::string Known()
@@ -118,9 +109,10 @@ DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const 
     if (in_system(d) && d.name == wanted)
       matches.push_back(&d);
   if (matches.empty()) {
-    const QString part = Folded(wanted);
+    // Folded UTF-8 holds a folded part exactly where the folded characters do.
+    const std::string part = Folded(wanted);
     for (const OutputDevice& d : devices)
-      if (in_system(d) && Folded(d.name).contains(part))
+      if (in_system(d) && Folded(d.name).find(part) != std::string::npos)
         matches.push_back(&d);
   }
   // Where a system that did not answer could hold the output, a name found

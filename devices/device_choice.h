@@ -16,7 +16,8 @@ struct DeviceChoice {
 // `text` is an index as --list-devices numbers the lines, a name, or a part
 // of one (any case), optionally after a system and a colon ("jack:system",
 // "alsa:default", "pulse:2"). Empty means the desktop's default. Names are
-// compared in any case by Unicode's case folding. `given_up`: the systems
+// compared in any case by Unicode's simple case folding (devices/folding.h),
+// which is asked for only when no name is given whole. `given_up`: the systems
 // that did not answer the listing; a choice they may hold, or an index
 // their absence has moved, is refused with their names rather than found
 // elsewhere.

@@ -21,10 +21,10 @@
 
 #include "cli/cli.h"
 #include "controls/dialogs.h"
+#include "devices/device_choice.h"
 #include "devices/sound_module.h"
 #include "devices/sound_systems.h"
 #include "engine/globalmem.h"
-#include "panel/device_choice.h"
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/identity.h"

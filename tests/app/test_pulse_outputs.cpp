@@ -16,8 +16,8 @@
 #include <cstdio>
 
 #include "controls/trackbar.h"
+#include "devices/device_choice.h"
 #include "devices/waveout_rtaudio.h"
-#include "panel/device_choice.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_render_support.h"
 #include "tests/app/test_sound_systems.h"

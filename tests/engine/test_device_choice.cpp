@@ -3,7 +3,7 @@
 // one output are refused rather than guessed.
 #include <gtest/gtest.h>
 
-#include "panel/device_choice.h"
+#include "devices/device_choice.h"
 
 namespace {
 
