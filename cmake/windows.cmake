@@ -35,7 +35,8 @@ add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.
 target_compile_definitions(quorvox_app PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm)
+# normaliz: NormalizeString, for --device's names (devices/windows/folding_win.cpp).
+target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm normaliz)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 

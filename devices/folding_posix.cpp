@@ -36,7 +36,7 @@ bool Find(void* library, const char* name, F& f)
 
 const Icu* Load()
 {
-  static const char* const kLibrary = "libicuuc.so." QUORVOX_NAME(U_ICU_VERSION_MAJOR_NUM);
+  static const char* const kLibrary = "libicuuc.so." U_ICU_VERSION_SHORT;
   // Never closed: the tables stay in use for the process's life.
   void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   static Icu icu;

@@ -14,10 +14,11 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # check the menu entry, the metadata and the manual page; dbus-daemon,
 # at-spi2-core and python3-pyatspi read the window as a screen reader does;
 # rtkit and polkitd, on a private system bus, grant the sample thread realtime.
+# libicu-dev: ICU's headers, and its library that folds --device's names.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev libfontconfig-dev
-  libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
+  libicu-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth x11-utils xdotool weston
   desktop-file-utils appstream groff-base dbus-daemon at-spi2-core python3-pyatspi rtkit polkitd
 )

@@ -1,7 +1,8 @@
 // What the program maps as it starts: the sound back-end only where an
 // output is listed or opened, never for a render, --help or --version; Qt
-// only for the window. And a program whose sound module is missing says so
-// and still renders.
+// only for the window; ICU, for --device's names, only where a name is
+// matched. And a program whose sound module is missing says so and still
+// renders.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -18,6 +19,8 @@ namespace {
 const QRegularExpression kSoundLibraries(QStringLiteral("file=[^ ]*(quorvox-sound|rtaudio|libjack|libpulse|libasound)"));
 // Qt's, and the window's module that brings them.
 const QRegularExpression kQtLibraries(QStringLiteral("file=[^ ]*(libQt6[A-Za-z]*|quorvox-window)"));
+// ICU's, whose tables fold --device's names (devices/folding.h).
+const QRegularExpression kIcuLibraries(QStringLiteral("file=[^ ]*(libicu[a-z0-9]*)"));
 
 // The files matching `wanted` the dynamic loader opened in one run of the program.
 QStringList OpenedLibraries(const QString& dir, const QStringList& args,
@@ -81,6 +84,26 @@ TEST(ProgramLoading, OnlyTheWindowMapsQt)
   const QStringList window = OpenedLibraries(dir.path(), {}, kQtLibraries);
   EXPECT_TRUE(window.contains(QStringLiteral("quorvox-window")));
   EXPECT_TRUE(window.contains(QStringLiteral("libQt6Widgets")));
+}
+
+TEST(ProgramLoading, OnlyMatchingADeviceNameMapsIcu)
+{
+  QTemporaryDir dir;
+  const QStringList icu_free[] = {
+      {"--render", "tone.wav", "--seconds", "1", "--quiet"},
+      {"--help"},
+      {"--version"},
+      {"--list-devices"},  // the sound module maps none either
+  };
+  for (const QStringList& args : icu_free) {
+    const QStringList icu = OpenedLibraries(dir.path(), args, kIcuLibraries);
+    EXPECT_TRUE(icu.isEmpty()) << args.join(QLatin1Char(' ')).toStdString() << ": "
+                               << icu.join(QLatin1Char(' ')).toStdString();
+  }
+  // A part of a name is folded. (The window's Qt maps ICU as well, where
+  // Qt is built with it, as Debian's is.)
+  const QStringList matched = OpenedLibraries(dir.path(), {"--device", "No Such Output"}, kIcuLibraries);
+  EXPECT_TRUE(matched.contains(QStringLiteral("libicuuc"))) << matched.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(ProgramLoading, WithoutItsSoundModuleTheProgramSaysSoAndStillRenders)

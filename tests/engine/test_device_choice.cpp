@@ -1,7 +1,11 @@
 // What --device picks among the outputs of several sound systems: exactly
 // one device, or one line saying why not. Partial names that fit more than
 // one output are refused rather than guessed.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unicode/uvernum.h>
+
+#include <cstdlib>
 
 #include "devices/device_choice.h"
 
@@ -137,6 +141,31 @@ TEST(DeviceChoice, ASystemThatDidNotAnswerIsNamedNotReplaced)
   no_alsa.resize(4);
   EXPECT_EQ(ChooseOutputDevice(no_alsa, "3", {"alsa"}).device, &no_alsa[3]);
   EXPECT_EQ(ChooseOutputDevice(no_alsa, "4", {"alsa"}).device, nullptr);
+}
+
+// ICU's tables come in with the first name folded, not with an index, a
+// whole name or a system: a program that matches no name never maps them.
+TEST(DeviceChoice, UnicodeTablesAreMappedOnlyToMatchAPartOfAName)
+{
+  // A process of its own, started afresh, where nothing has folded yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto mapped = [] {
+          return ::dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+        };
+        const std::vector<OutputDevice> devices = Listed();
+        int step = 1;
+        for (const char* whole : {"", "3", "jack:", "jack:system", "hw:CODEC,0"}) {
+          if (!ChooseOutputDevice(devices, whole).device || mapped())
+            std::_Exit(step);
+          ++step;
+        }
+        if (ChooseOutputDevice(devices, "NULL").device != &devices[0] || !mapped())
+          std::_Exit(step);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DeviceChoice, DesktopDefaultIsTheFirstServingSystemsOwn)
