@@ -1,7 +1,9 @@
 // Windows has no call for Unicode's case folding, but lower case differs
 // from it only in a few letters, which are mapped here before the rest is
-// put in lower case by the system: the fold of each was checked with ICU's
-// against its lower case over every code point.
+// put in lower case by the system: those whose folding is not their lower
+// case in Unicode's tables (compared over every code point with ICU's), and
+// those Wine's lower case leaves as they are (the title-case digraphs, "ϴ",
+// "ẞ"). Under Wine the result is Qt's folding on every character.
 #include "devices/folding.h"
 
 #include <windows.h>
@@ -59,17 +61,18 @@ std::wstring Lower(const std::wstring& w)
   return out;
 }
 
-// The letters whose simple folding is not their lower case: "ς" folds to
-// "σ", the micro sign to "μ", "İ" has no simple folding at all.
+// The letters whose simple folding is not the system's lower case: "ς"
+// folds to "σ", the micro sign to "μ", "İ" has no simple folding at all.
 struct Unlike {
   wchar_t letter;
   wchar_t folded;
 };
 constexpr Unlike kUnlikeLower[] = {
-    {0x00B5, 0x03BC}, {0x0130, 0x0130}, {0x017F, 0x0073}, {0x0345, 0x03B9}, {0x03C2, 0x03C3}, {0x03D0, 0x03B2},
-    {0x03D1, 0x03B8}, {0x03D5, 0x03C6}, {0x03D6, 0x03C0}, {0x03F0, 0x03BA}, {0x03F1, 0x03C1}, {0x03F5, 0x03B5},
-    {0x1C80, 0x0432}, {0x1C81, 0x0434}, {0x1C82, 0x043E}, {0x1C83, 0x0441}, {0x1C84, 0x0442}, {0x1C85, 0x0442},
-    {0x1C86, 0x044A}, {0x1C87, 0x0463}, {0x1C88, 0xA64B}, {0x1E9B, 0x1E61}, {0x1FBE, 0x03B9},
+    {0x00B5, 0x03BC}, {0x0130, 0x0130}, {0x017F, 0x0073}, {0x01C5, 0x01C6}, {0x01C8, 0x01C9}, {0x01CB, 0x01CC},
+    {0x01F2, 0x01F3}, {0x0345, 0x03B9}, {0x03C2, 0x03C3}, {0x03D0, 0x03B2}, {0x03D1, 0x03B8}, {0x03D5, 0x03C6},
+    {0x03D6, 0x03C0}, {0x03F0, 0x03BA}, {0x03F1, 0x03C1}, {0x03F4, 0x03B8}, {0x03F5, 0x03B5}, {0x1C80, 0x0432},
+    {0x1C81, 0x0434}, {0x1C82, 0x043E}, {0x1C83, 0x0441}, {0x1C84, 0x0442}, {0x1C85, 0x0442}, {0x1C86, 0x044A},
+    {0x1C87, 0x0463}, {0x1C88, 0xA64B}, {0x1E9B, 0x1E61}, {0x1E9E, 0x00DF}, {0x1FBE, 0x03B9},
 };
 
 // Cherokee folds to its capitals, which came first in Unicode.

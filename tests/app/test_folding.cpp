@@ -23,15 +23,18 @@ std::string QtFolded(const std::string& s)
 TEST(Folding, AgreesWithQtOnEveryCharacter)
 {
   int differ = 0;
-  char first[16] = "";
+  std::string which;  // the first few
   for (char32_t c = 1; c < 0x110000; ++c) {
     if (c >= 0xD800 && c < 0xE000)
       continue;  // no character of its own in UTF-8
     const std::string s = QString::fromUcs4(&c, 1).toUtf8().toStdString();
-    if (Folded(s) != QtFolded(s) && differ++ == 0)
-      std::snprintf(first, sizeof first, "U+%04X", static_cast<unsigned>(c));
+    if (Folded(s) != QtFolded(s) && differ++ < 20) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, " U+%04X", static_cast<unsigned>(c));
+      which += hex;
+    }
   }
-  EXPECT_EQ(differ, 0) << "the first: " << first;
+  EXPECT_EQ(differ, 0) << "at" << which;
 }
 
 TEST(Folding, NamesFoldCharacterByCharacterAfterComposing)
