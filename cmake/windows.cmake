@@ -35,8 +35,7 @@ add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 # Unicode file and console calls; no min/max macros over std::min.
 target_compile_definitions(quorvox_app PUBLIC UNICODE _UNICODE NOMINMAX)
-# normaliz: NormalizeString, for --device's names (devices/windows/folding_win.cpp).
-target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm normaliz)
+target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 
@@ -75,7 +74,7 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp
 # Linux only: real sound servers, JACK, POSIX permissions and links, fork,
 # the dynamic loader's trace.
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX
-  "/test_(render_cli_safety|render_pulse|sound_window|waveout_rtaudio|device_choice|wavfile|program_loading|surroundings|pulse_outputs)\\.cpp$|/test_sound_systems\\.h$")
+  "/test_(render_cli_safety|render_pulse|sound_window|waveout_rtaudio|wavfile|program_loading|surroundings|pulse_outputs)\\.cpp$|/test_sound_systems\\.h$")
 add_executable(app_tests ${APP_TEST_SOURCES})
 target_link_libraries(app_tests PRIVATE quorvox_app Qt6::Test GTest::gtest SndFile::sndfile)
 # The tests run under Wine, which shows the build machine's files on a
