@@ -80,7 +80,7 @@ struct Option {
 constexpr Option kOptions[] = {
     {"help", false, false},         {"list-devices", false, false}, {"device", true, false},
     {"verbose", false, false},
-    {"render", true, false},        {"range", true, true},          {"f1", true, true},
+    {"render", true, false},        {"play", false, false},         {"range", true, true},          {"f1", true, true},
     {"f2", true, true},             {"mode", true, true},           {"speed", true, true},
     {"markers", false, true},       {"left-level", true, true},     {"right-level", true, true},
     {"level", true, true},          {"db-steps", true, true},       {"left-off", false, true},
@@ -209,11 +209,14 @@ public:
   std::string error;
 };
 
-bool ReadRender(Reader& r, RenderSettings& s)
+// A render's settings, or a play's (`play`: no file, and no length needed).
+bool ReadRender(Reader& r, RenderSettings& s, bool play)
 {
-  s.path = r.Value("render");
-  if (s.path.empty())
-    return r.Refuse("--render needs a value: " + Reader::Takes("render"));
+  if (!play) {
+    s.path = r.Value("render");
+    if (s.path.empty())
+      return r.Refuse("--render needs a value: " + Reader::Takes("render"));
+  }
   if (!r.ReadChoice("channels", kChannels, s.channels) || !r.ReadChoice("range", kRanges, s.range) ||
       !r.ReadChoice("mode", kModes, s.mode) || !r.ReadChoice("speed", kSpeeds, s.speed))
     return false;
@@ -295,7 +298,7 @@ bool ReadRender(Reader& r, RenderSettings& s)
     s.frames = static_cast<std::uint64_t>(std::nearbyint(v * 44100.0));  // ties to even
   } else if (s.speed == kSpeedSlow) {
     s.frames = kSlowSweepFrames;
-  } else {
+  } else if (!play) {
     return r.Refuse(std::string("--seconds S is needed: ") + (r.Has("speed") ? "" : "the default ") + "--speed " +
                     NameOf(kSpeeds, s.speed) + " plays until stopped, and only --speed slow ends by itself");
   }
@@ -349,19 +352,30 @@ Command ReadCommandLine(const std::vector<std::string>& args)
     command.action = Action::list_devices;
     return command;
   }
+  if (r.Has("render") && r.Has("play"))
+    return refuse("--render writes a file and --play plays on a device: give one of them");
+  if (r.Has("play")) {
+    if (!ReadRender(r, command.render, true))
+      return refuse(r.error);
+    command.device = r.Has("device") ? r.Value("device") : std::string();
+    if (r.Has("device") && command.device.empty())
+      return refuse("--device needs a value: " + Reader::Takes("device"));
+    command.action = Action::play;
+    return command;
+  }
   if (r.Has("render")) {
     if (r.Has("device"))
       return refuse("--device chooses the window's sound device; a render plays into its file and needs none");
     if (command.verbose)
       return refuse("--verbose shows the sound libraries' notes; a render uses none");
-    if (!ReadRender(r, command.render))
+    if (!ReadRender(r, command.render, false))
       return refuse(r.error);
     command.action = Action::render;
     return command;
   }
   for (const auto& [name, value] : r.given)
     if (FindOption(name)->render_only)
-      return refuse("--" + name + " is a setting of a render: it needs --render FILE.wav");
+      return refuse("--" + name + " is a setting of a render or a play: it needs --render FILE.wav or --play");
   if (r.Has("device")) {
     command.device = r.Value("device");
     if (command.device.empty())
@@ -380,20 +394,29 @@ std::string HelpText()
                                 jack:system or alsa:default
   quorvox --list-devices        list the output devices of every sound system
                                 (index, system, name, the default marked)
-  --verbose                     with either of the three above: let the
-                                sound libraries' notes through to the terminal;
-                                the window also says whether the thread that
-                                makes the sound runs at realtime priority
+  --verbose                     with either of the three above or --play:
+                                let the sound libraries' notes through to the
+                                terminal; the window and a play also say
+                                whether the thread that makes the sound runs
+                                at realtime priority
   quorvox --render FILE.wav [settings]
                                 write what the window would play for those
                                 settings to a 16-bit stereo 44100 Hz WAV file
                                 (- for standard output, not a terminal),
                                 without a display or a sound device
+  quorvox --play [settings]     play what the window would play for those
+                                settings on the default output, or on the one
+                                --device names, with no window and no display:
+                                for --seconds S (a slow sweep ends by itself),
+                                or until Ctrl+C or SIGTERM, which stop the
+                                sound at once and exit 0; on a terminal one
+                                line shows the time heard and the frequency
+                                sounding (--quiet hides it)
   quorvox --help                show this text
   quorvox --version             show the version
 
-Settings of a render, as the window's controls take them (defaults: those
-the window starts with):
+Settings of a render or a play, as the window's controls take them
+(defaults: those the window starts with):
   --channels in-phase|reverse|independent     relation of the right channel (in-phase)
   --range wide|hf|speech|lf                   frequency range, fills F1 and F2 (speech)
   --f1 TEXT, --f2 TEXT                        typed into the F1 and F2 edits
@@ -410,10 +433,10 @@ the window starts with):
                                               180 at F1, 1 at F2 (manual only)
   --chirp RATE                                switch the chirp on, RATE Hz per second
   --seconds S                                 length, 0.0000114 (one frame) to 24347;
-                                              every speed but slow needs it, and it
-                                              may cut a slow sweep short
+                                              a render at every speed but slow needs
+                                              it, and it may cut a slow sweep short
   --seed N                                    fixes the white noise (else it varies)
-  --quiet                                     no progress bar
+  --quiet                                     no progress bar, no status line
 
 Settings take effect in this order whatever their order here: channels, range,
 F1/F2, mode, speed, markers, dB steps, levels, channel switches, lock, manual
@@ -428,10 +451,13 @@ inverted, beyond 22050 Hz either way as its alias. A text the edit reads as
 another number is warned of too. The file appears only when whole; it
 replaces the old one whole (a symbolic link's target), with its permissions.
 
-Exit status: 0 done; 1 what was asked for could not be written (the file, or
-standard output: full, or closed), no display answers, no output device was
-found, or the sound module cannot be loaded; 2 a bad command line, a setting
-the window refuses (such as an F1 of 0 in a logarithmic sweep), or a --device
-that names no output device, or one its system did not answer for.
+Exit status: 0 done (a play also when stopped by Ctrl+C or SIGTERM); 1 what
+was asked for could not be written (the file, or standard output: full, or
+closed), no display answers, no output device was found or opened, or the
+sound module cannot be loaded; 2 a bad command line, a setting the window
+refuses (such as an F1 of 0 in a logarithmic sweep), or a --device that
+names no output device, or one its system did not answer for; 3 a play's
+sound was interrupted: the sound system ran out of sound (the machine was
+too busy) or the output went away, said on one line.
 )";
 }

@@ -20,8 +20,9 @@ enum ChannelsItemIndex { kChannelsInPhase, kChannelsReverse, kChannelsIndependen
 // Frames of a whole slow sweep: 180 chunks of 11025.
 constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;
 
-// A render: the target file and the settings as the window's controls take
-// them. Unset ones keep the value the window starts with.
+// A render or a play: the target file (a render's) and the settings as the
+// window's controls take them. Unset ones keep the value the window starts
+// with.
 struct RenderSettings {
   std::string path;
   int channels = kChannelsInPhase;
@@ -38,17 +39,18 @@ struct RenderSettings {
   std::optional<int> manual_left, manual_right;  // trackbar positions
   std::optional<long double> chirp;   // Hz per second; switches the chirp on
   std::optional<std::uint64_t> seed;  // noise; else seeded from the clock
-  std::uint64_t frames = 0;           // frames the file will hold (a slow sweep: at most)
+  std::uint64_t frames = 0;           // frames the file will hold (a slow sweep: at most);
+                                      // a play: 0 until stopped
   bool quiet = false;
 };
 
-enum class Action { window, render, list_devices, help, version, refuse };
+enum class Action { window, render, play, list_devices, help, version, refuse };
 
 struct Command {
   Action action = Action::window;
-  std::string device;  // window: --device, empty for the default one
-  bool verbose = false;  // window, listing: the sound libraries' notes go to the terminal
-  RenderSettings render;
+  std::string device;  // window, play: --device, empty for the default one
+  bool verbose = false;  // window, play, listing: the sound libraries' notes go to the terminal
+  RenderSettings render;  // render, play
   std::string error;   // refuse: one line naming the option and what it takes
 };
 
@@ -70,3 +72,4 @@ std::string HelpText();
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;    // the file could not be written
 constexpr int kExitBadInput = 2;  // the command line, or a setting the window refuses
+constexpr int kExitInterrupted = 3;  // a play whose sound broke off: the device ran dry or went away

@@ -1,6 +1,6 @@
-// Program entry: reads the command line, then renders to a file, lists the
-// output devices or prints a text, all without Qt; or opens the window,
-// whose module brings Qt along only then.
+// Program entry: reads the command line, then renders to a file, plays on a
+// sound device, lists the output devices or prints a text, all without Qt;
+// or opens the window, whose module brings Qt along only then.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #endif
 
 #include "cli/cli.h"
+#include "cli/play.h"
 #include "cli/render.h"
 #include "cli/window_loader.h"
 #include "devices/sound_module.h"
@@ -154,6 +155,19 @@ int RenderFile(const RenderSettings& settings)
   return Render(settings, output);
 }
 
+int PlayOnDevice(const Command& command)
+{
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  for (const std::string& warning : RenderWarnings(command.render))
+    Say(warning);
+  PlayOutput output{Say, nullptr, command.verbose};
+  if (!command.render.quiet && StderrIsTerminal())
+    output.status = stderr;
+  return Play(command.render, command.device, output);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -174,6 +188,7 @@ int main(int argc, char* argv[])
     if (command.render.path == "-" && stdout_closed)
       return StdoutWritten(stdout_closed);
     return RenderFile(command.render);
+  case Action::play: return PlayOnDevice(command);
   case Action::window: break;
   }
   return RunWindow(argc, argv);

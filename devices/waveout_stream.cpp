@@ -93,6 +93,7 @@ struct StreamWaveOut::Session final : StreamClient {
   std::uint32_t frame = 0;              // next frame of the front segment's pass
   std::uint32_t passes_played = 0;
   std::int64_t handed = 0;              // frames of the run handed over
+  std::atomic<std::int64_t> limit{-1};  // frames of a run handed over at most; -1 for no limit
   std::uint32_t heard_after = 0;        // what the system holds ahead of this callback
   unsigned seen_write_errors = 0;
   int failed_run = 0;
@@ -211,15 +212,20 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
   }
   failed_run = 0;
 
+  // Past its limit a run plays silence, and the clock runs on from the
+  // last frame handed over.
+  const std::int64_t most = limit.load(std::memory_order_relaxed);
+  const unsigned wanted =
+      most < 0 ? frames : static_cast<unsigned>(std::clamp<std::int64_t>(most - handed, 0, frames));
   unsigned done_frames = 0;
   bool any_finished = false;
-  if (queued.Front())
+  if (queued.Front() && wanted > 0)
     clock->Set(handed, NowNs() + std::int64_t{heard_after} * 1000000000 / 44100);
-  while (done_frames < frames) {
+  while (done_frames < wanted) {
     Segment* s = queued.Front();
     if (!s)
       break;
-    const std::uint32_t take = std::min(frames - done_frames, s->frames - frame);
+    const std::uint32_t take = std::min(wanted - done_frames, s->frames - frame);
     if (take > 0) {
       std::memcpy(out + 2 * std::size_t{done_frames}, s->samples + 2 * std::size_t{frame}, std::size_t{take} * 4);
       if (first_hand_over_ns.load(std::memory_order_relaxed) == 0)
@@ -240,8 +246,9 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
     }
   }
   if (done_frames < frames) {
-    std::memset(out + 2 * std::size_t{done_frames}, 0, std::size_t{frames - done_frames} * 4);  // underrun: silence
-    underruns.fetch_add(1, std::memory_order_relaxed);
+    std::memset(out + 2 * std::size_t{done_frames}, 0, std::size_t{frames - done_frames} * 4);
+    if (done_frames < wanted)
+      underruns.fetch_add(1, std::memory_order_relaxed);  // the queue ran dry
   }
   if (any_finished)
     wake->Signal();
@@ -386,6 +393,13 @@ std::int64_t StreamWaveOut::FirstHandOverNs() const
   return s ? s->first_hand_over_ns.load() : 0;
 }
 
+void StreamWaveOut::SetFrameLimit(std::int64_t frames)
+{
+  limit_ = frames;
+  if (open_)
+    open_->s->limit.store(frames);
+}
+
 std::uint64_t StreamWaveOut::Underruns() const
 {
   const Session* s = Latest();
@@ -424,6 +438,7 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
 
   auto link = std::make_unique<Link>();
   link->s = std::make_shared<Session>(make_stream_(), wake_, clock_);
+  link->s->limit.store(limit_);
   std::future<MMRESULT> opened = link->s->opened.get_future();
   link->s->Send(Command::kOpen);
   try {

@@ -51,8 +51,11 @@ public:
   // until it has).
   std::int64_t StartedAtNs() const;
   std::int64_t FirstHandOverNs() const;
+  // From now on a run hands at most `frames` frames to the system, then
+  // silence: a run cut short to the frame. -1 for no limit.
+  void SetFrameLimit(std::int64_t frames);
   // Callbacks since the open that found fewer frames queued than asked for
-  // and filled the rest with silence.
+  // (within the limit) and filled the rest with silence.
   std::uint64_t Underruns() const;
   // Hand-overs to the sound system that failed since the open (each is
   // followed by one callback of silence while the queue holds).
@@ -89,4 +92,5 @@ private:
   std::vector<std::unique_ptr<Link>> closing_;
   HWAVEOUT last_handle_ = 0;
   std::int64_t started_ns_ = 0;
+  std::int64_t limit_ = -1;
 };

@@ -80,7 +80,7 @@ TEST(Manual, NamesEveryExitCode)
         described.insert(m.captured(1).toInt());
     }
   }
-  EXPECT_EQ(described, (std::set<int>{kExitDone, kExitFailed, kExitBadInput}));
+  EXPECT_EQ(described, (std::set<int>{kExitDone, kExitFailed, kExitBadInput, kExitInterrupted}));
 }
 
 TEST(Manual, ExamplesAreAccepted)

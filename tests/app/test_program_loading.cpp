@@ -50,6 +50,7 @@ TEST(ProgramLoading, OnlyListingOrPlayingMapsTheSoundLibraries)
       {{"--version"}, false},
       {{"--render", "x.wav", "--f1", "abc", "--speed", "slow"}, false},  // refused
       {{"--list-devices"}, true},
+      {{"--play", "--seconds", "0.1"}, true},
   };
   for (const auto& c : cases) {
     const QStringList sound = OpenedLibraries(dir.path(), c.args);
@@ -73,6 +74,7 @@ TEST(ProgramLoading, OnlyTheWindowMapsQt)
       {"--help"},
       {"--version"},
       {"--list-devices"},
+      {"--play", "--seconds", "0.1"},  // no server answers here: it says so
       {"--bogus"},
   };
   for (const QStringList& args : qt_free) {

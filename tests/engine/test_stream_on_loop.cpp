@@ -1,8 +1,8 @@
 // The stream device driven from a thread that runs our own loop, with no Qt
 // in the program: over a stream that the test pulls itself, as a sound
 // system's callback would, headers come back in order, a reset hands them
-// back at once, the close is told once the stream has closed, and a failed
-// stream is told once.
+// back at once, the close is told once the stream has closed, a failed
+// stream is told once, and a run cut at its frame limit ends on that frame.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,6 +206,36 @@ TEST(StreamWaveOutOnOwnLoop, AFailedStreamIsToldOnceAndRefusesWritesButStillRese
   ASSERT_TRUE(rig.AwaitNotes(5));
   EXPECT_EQ(rig.notes, (std::vector<Note>{Opened(), Done(&a.header), FailedWith(MMSYSERR_NODRIVER),
                                           Done(&b.header), Closed()}));
+}
+
+// A run cut to its limit hands over exactly that many frames, then silence
+// that is no underrun; the header it cut into stays queued until a reset.
+TEST(StreamWaveOutOnOwnLoop, ARunCutAtItsFrameLimitPlaysExactlyThatManyFrames)
+{
+  Rig rig;
+  rig.device.SetFrameLimit(450);
+  const HWAVEOUT h = rig.Open();
+  Buffer a(300, 0), b(300, 1000);
+  rig.Write(h, {&a, &b});
+  ASSERT_TRUE(rig.Await([&] { return rig.log->starts == 1; }));
+  std::vector<std::int16_t> played = rig.log->Pull(400);
+  for (const std::int16_t s : rig.log->Pull(400))
+    played.push_back(s);
+  ASSERT_TRUE(rig.AwaitNotes(2));
+  EXPECT_EQ(rig.notes, (std::vector<Note>{Opened(), Done(&a.header)}));
+
+  std::vector<std::int16_t> expected(a.samples);
+  expected.insert(expected.end(), b.samples.begin(), b.samples.begin() + 2 * 150);
+  expected.resize(played.size(), 0);
+  EXPECT_EQ(played, expected);
+  EXPECT_EQ(rig.device.Underruns(), 0u);
+  EXPECT_GE(rig.device.PlayedFrame(), 400) << "the clock runs on past the last frame handed over";
+
+  EXPECT_EQ(rig.device.waveOutReset(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(b.header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+  EXPECT_EQ(rig.device.waveOutClose(h), MMSYSERR_NOERROR);
+  ASSERT_TRUE(rig.AwaitNotes(4));
+  EXPECT_EQ(rig.notes, (std::vector<Note>{Opened(), Done(&a.header), Done(&b.header), Closed()}));
 }
 
 TEST(StreamWaveOutOnOwnLoop, AThreadWithNoLoopCannotOpen)

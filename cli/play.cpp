@@ -1,0 +1,305 @@
+#include "cli/play.h"
+
+#include <atomic>
+#include <csignal>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "cli/controls_model.h"
+#include "cli/view.h"
+#include "devices/device_choice.h"
+#include "devices/loop.h"
+#include "devices/sound_module.h"
+#include "devices/wake.h"
+#include "devices/waveout_ring.h"
+#include "engine/globalmem.h"
+#include "engine/messages.h"
+#include "engine/realtime.h"
+#include "synth/numtext.h"
+#ifdef _WIN32
+#include "devices/windows/waveout_winmm.h"
+#else
+#include "devices/waveout_rtaudio.h"
+#endif
+
+namespace {
+
+#ifdef _WIN32
+using RealWaveOut = WinMMWaveOut;
+// The system's wave output neither counts a late buffer nor stops at a frame.
+std::uint64_t Underruns(const WinMMWaveOut&) { return 0; }
+void LimitRun(WinMMWaveOut&, std::uint64_t) {}
+#else
+using RealWaveOut = RtAudioWaveOut;
+std::uint64_t Underruns(const StreamWaveOut& device) { return device.Underruns(); }
+void LimitRun(StreamWaveOut& device, std::uint64_t frames) { device.SetFrameLimit(static_cast<std::int64_t>(frames)); }
+#endif
+
+// How often the status line is drawn, and the stop asked for looked at.
+constexpr int kTickMs = 100;
+
+// The speed group's items as the window's "frequency now" label names a
+// speed that plays one buffer in a loop.
+constexpr const char* kSpeedNames[] = {"fast (smooth)", "fast (stepped)", "slow",    "manual",
+                                       "white noise",   "pink noise",     "no sweep"};
+
+// SIGINT and SIGTERM only signal this; the main thread does the stopping.
+std::atomic<const WakeUp*> stop_wake{nullptr};
+
+extern "C" void AskToStop(int)
+{
+  if (const WakeUp* w = stop_wake.load())
+    w->Signal();
+}
+
+struct Reading {
+  long double f = 0.0L;
+  std::int64_t from = 0;  // the run's frame from which it is heard
+};
+
+// Shared by the main thread and the sample thread.
+struct PlaySession {
+  PlaySession(const RenderSettings& s, std::optional<OutputDevice> c, Loop& main, std::function<void(const std::string&)> tell)
+      : settings(s), chosen(std::move(c)), main_loop(main), say(std::move(tell))
+  {
+  }
+
+  const RenderSettings& settings;
+  std::optional<OutputDevice> chosen;
+  Loop& main_loop;
+  std::function<void(const std::string&)> say;
+
+  std::promise<Loop*> ready;  // the sample thread's loop once it plays, else null
+  std::atomic<WaveOut*> device{nullptr};  // while it plays
+  std::atomic<bool> finished{false};
+  // Four readings a second; a main thread held up for minutes loses the oldest.
+  SpscRing<Reading> readings{1024};
+  std::atomic<MMRESULT> device_failure{0};
+  std::atomic<std::uint64_t> underruns{0};  // the device ran dry with sound still to come
+  bool refused = false;                     // the settings refused to start
+  std::string priority_line;
+};
+
+// What the generator reports, taken on the sample thread: readings go to
+// the main thread through a lock-free queue, and nothing here waits.
+class PlayView final : public CommandLineView {
+public:
+  PlayView(PlaySession& p) : CommandLineView(p.say), p_(p) {}
+
+  void ShowOpenFailure(MMRESULT code) override
+  {
+    open_failed = true;
+    CommandLineView::ShowOpenFailure(code);
+  }
+  void ShowDeviceStopped(MMRESULT code) override { p_.device_failure.store(code ? code : MMSYSERR_ERROR); }
+  void ShowStarted(speeds speed, std::int32_t f_min) override
+  {
+    if (IsStreamedSpeed(speed))
+      p_.readings.Push({static_cast<long double>(f_min), 0});
+  }
+  void ShowFrequencyNow(long double f, std::int64_t from) override { p_.readings.Push({f, from}); }
+  void ShowClosed() override { closed = true; }
+
+  bool open_failed = false;
+  bool closed = false;
+
+private:
+  PlaySession& p_;
+};
+
+class LoopHost final : public GeneratorHost {
+public:
+  explicit LoopHost(Loop& loop) : loop_(loop) {}
+  bool WaitFor(const std::function<bool()>& done, int ms) override { return loop_.RunUntil(done, ms); }
+
+private:
+  Loop& loop_;
+};
+
+// The sample thread: the generator, its device and the window's controls
+// over them, all on one loop.
+void RunSamples(PlaySession& p)
+{
+  p.priority_line = PromoteThisThread().line;
+  Loop loop;
+  RealWaveOut device;
+  if (p.chosen)
+    device.ChooseDevice(*p.chosen);
+  GlobalMemory memory;
+  PlayView view(p);
+  LoopHost host(loop);
+  Generator g(memory, device, view, host);
+  ControlsModel controls(g, [&](const std::string& text) { view.Tell(text); });
+  view.SetControls(&controls);
+
+  // The timers run on the chunks handed back, as a render's run on the
+  // frames it has written: a timer due as a chunk ends fires before the
+  // refill its return asks for.
+  std::int64_t returned = 0;
+  const auto deliver = [&](const WaveOutNote& note) {
+    if (note.message == MM_WOM_DONE && note.device == g.hWave_out && note.header && IsStreamedSpeed(g.speed) &&
+        !g.shutoff) {
+      returned += note.header->dwBufferLength / 4;
+      controls.AdvanceTo(returned);
+    }
+    const bool was_writing = !g.all_written;
+    g.Notify(note);
+    // The last chunk is in the device: what ran dry until now broke the
+    // sound; what runs dry after it is the sweep's end.
+    if (was_writing && g.all_written)
+      p.underruns.store(Underruns(device));
+  };
+  LoopWaveOutTarget target(loop, deliver);
+  g.SetTarget(&target);
+
+  controls.FormCreate();
+  if (p.settings.seed)
+    g.random_source.Seed(*p.settings.seed);
+  controls.Apply(p.settings);
+  if (p.settings.frames)
+    LimitRun(device, p.settings.frames);
+  controls.btnStartClick();
+  if (!g.sweep_running) {
+    p.refused = !view.open_failed;
+    p.ready.set_value(nullptr);
+  } else {
+    p.device.store(&device);
+    p.ready.set_value(&loop);
+    loop.RunUntil([&] { return view.closed || p.finished.load(); }, -1);
+  }
+  if (!g.all_written)
+    p.underruns.store(Underruns(device));
+  p.device.store(nullptr);
+  g.StopOutput();
+  g.FinishClosing();
+  g.ReleaseGenerator();
+  p.finished.store(true);
+  p.main_loop.Post([] {});
+}
+
+// Draws the status line over itself, ten times a second.
+class StatusLineOut {
+public:
+  explicit StatusLineOut(std::FILE* out) : out_(out) {}
+  void Draw(const std::string& line)
+  {
+    if (!out_)
+      return;
+    std::string text = line;
+    if (text.size() < width_)
+      text.append(width_ - text.size(), ' ');
+    width_ = line.size();
+    std::fprintf(out_, "\r%s", text.c_str());
+    std::fflush(out_);
+    shown_ = true;
+  }
+  void End()
+  {
+    if (shown_)
+      std::fputc('\n', out_);
+    shown_ = false;
+  }
+
+private:
+  std::FILE* out_;
+  std::size_t width_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+std::string StatusLine(std::int64_t frames_heard, const std::string& sounding)
+{
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, "playing %.1f s", static_cast<double>(std::max<std::int64_t>(frames_heard, 0)) / kSampleRate);
+  return sounding.empty() ? std::string(seconds) : std::string(seconds) + ", " + sounding;
+}
+
+int Play(const RenderSettings& settings, const std::string& device_text, const PlayOutput& output)
+{
+  if (!SoundBackEndLoads())
+    return kExitFailed;  // its one line said why
+  std::optional<OutputDevice> chosen;
+  if (!device_text.empty()) {
+    std::vector<std::string> given_up;
+    const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+    const DeviceChoice choice = ChooseOutputDevice(devices, device_text, given_up);
+    if (!choice.device) {
+      output.say(choice.error);
+      return kExitBadInput;
+    }
+    chosen = *choice.device;
+  }
+
+  Loop main_loop;
+  WakeUp stop;
+  if (!main_loop.Valid() || !stop.Valid()) {
+    output.say("cannot play: the system gave no event handle");
+    return kExitFailed;
+  }
+  bool stop_asked = false;
+  const auto watch = main_loop.Listen(stop, [&] { stop_asked = true; });
+  stop_wake.store(&stop);
+  const auto old_int = std::signal(SIGINT, AskToStop);
+  const auto old_term = std::signal(SIGTERM, AskToStop);
+
+  StatusLineOut status(output.status);
+  PlaySession p(settings, chosen, main_loop, [&](const std::string& line) {
+    status.End();
+    output.say(line);
+  });
+  std::future<Loop*> ready = p.ready.get_future();
+  std::thread samples(RunSamples, std::ref(p));
+  Loop* sample_loop = ready.get();
+  if (output.verbose)
+    output.say(p.priority_line);
+
+  std::string sounding = settings.speed >= 0 && settings.speed < static_cast<int>(std::size(kSpeedNames))
+                             ? kSpeedNames[settings.speed]
+                             : std::string();
+  bool stop_sent = false;
+  while (sample_loop && !p.finished.load()) {
+    main_loop.RunUntil([&] { return stop_asked || p.finished.load(); }, kTickMs);
+    const WaveOut* device = p.device.load();
+    const std::int64_t heard = device ? device->PlayedFrame() : -1;
+    while (Reading* r = p.readings.Front()) {
+      if (r->from > heard)
+        break;
+      sounding = FormatHz(r->f);
+      p.readings.Pop();
+    }
+    const bool all_heard = settings.frames && heard >= static_cast<std::int64_t>(settings.frames);
+    if ((stop_asked || all_heard) && !stop_sent) {
+      stop_sent = true;
+      sample_loop->Post([&p] { p.finished.store(true); });
+    }
+    if (!p.finished.load())
+      status.Draw(StatusLine(settings.frames ? std::min<std::int64_t>(heard, settings.frames) : heard, sounding));
+  }
+  samples.join();
+  std::signal(SIGINT, old_int);
+  std::signal(SIGTERM, old_term);
+  stop_wake.store(nullptr);
+  status.End();
+
+  if (!sample_loop) {
+    if (p.refused)
+      return kExitBadInput;  // its message said why
+#ifndef _WIN32
+    output.say("no sound output opened: 'quorvox --list-devices' lists the outputs Quorvox sees, "
+               "and 'man quorvox' says how to start a sound server where none runs");
+#endif
+    return kExitFailed;
+  }
+  if (const MMRESULT code = p.device_failure.load()) {
+    output.say("the sound was interrupted: the sound device stopped working (" + OneLine(ErrorText(code)) + ")");
+    return kExitInterrupted;
+  }
+  if (const std::uint64_t n = p.underruns.load()) {
+    output.say("the sound was interrupted: the sound system ran out of sound " + std::to_string(n) +
+               (n == 1 ? " time" : " times") + " (the machine was too busy to keep up)");
+    return kExitInterrupted;
+  }
+  return kExitDone;
+}

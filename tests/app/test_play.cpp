@@ -1,0 +1,155 @@
+// The program's --play on each sound system, with no display: what reaches
+// the system's test sink is, sample for sample, what --render writes for the
+// same settings, to the frame where it ends; Ctrl+C and SIGTERM stop it at
+// once with status 0; a server killed under it gives the interrupted status
+// and its one line.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include "tests/app/test_render_support.h"
+#include "tests/app/test_sound_systems.h"
+
+namespace {
+
+using wavetest::OnlySystem;
+using wavetest::OwnServer;
+using wavetest::SinkRecorder;
+using wavetest::System;
+
+// The program's environment: this process's (pointed at one system by
+// OnlySystem), with no display of any kind.
+QProcessEnvironment NoDisplay()
+{
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(QLatin1String(name));
+  return env;
+}
+
+// --play and the settings, with the recorder's output named where the
+// system needs one (JACK's recording client).
+QStringList PlayArgs(const SinkRecorder& recorder, const QStringList& settings)
+{
+  QStringList args{QStringLiteral("--play"), QStringLiteral("--quiet")};
+  if (const auto sink = recorder.Device())
+    args << QStringLiteral("--device") << QStringLiteral("jack:") + QString::fromStdString(sink->name);
+  return args + settings;
+}
+
+std::size_t FirstSound(const std::vector<std::int16_t>& s)
+{
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == 0)
+    ++i;
+  return i / 2;
+}
+
+void PlaySoundsAsTheRender(System system)
+{
+  std::optional<wavetest::AlsaCard> card;
+  QString dir;
+  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
+  const OnlySystem only(system, dir);
+  const QStringList cases[] = {
+      {"--speed", "slow", "--markers", "--range", "wide", "--seconds", "3.5"},
+      {"--speed", "manual", "--manual-left", "90", "--chirp", "25", "--seconds", "2.6"},
+      {"--speed", "white", "--seed", "20261230", "--channels", "reverse", "--level", "4", "--seconds", "2.2"},
+  };
+  for (const QStringList& settings : cases) {
+    SCOPED_TRACE(settings.join(QLatin1Char(' ')).toStdString());
+    QTemporaryDir out;
+    const rendertest::Run rendered =
+        rendertest::RunIn(out.path(), QStringList{QStringLiteral("--render"), QStringLiteral("r.wav")} + settings);
+    ASSERT_EQ(rendered.code, kExitDone) << rendered.err.toStdString();
+    const rendertest::Wav wav = rendertest::ReadWav(out.filePath(QStringLiteral("r.wav")));
+    ASSERT_TRUE(wav.read);
+
+    SinkRecorder recorder(system, dir);
+    ASSERT_TRUE(recorder.Start());
+    const rendertest::Run played = rendertest::RunIn(out.path(), PlayArgs(recorder, settings), NoDisplay());
+    QThread::msleep(300);  // the sink's last frames reach the recorder
+    const std::vector<std::int16_t> recorded = recorder.Stop();
+    EXPECT_EQ(played.code, kExitDone) << played.err.toStdString();
+    EXPECT_EQ(played.err.toStdString(), "");
+
+    // From its first sound to its last frame, and silence after it.
+    const std::size_t skip = FirstSound(wav.samples);
+    std::size_t frames = 0;
+    EXPECT_TRUE(wavetest::PlaysExactly(recorded, FirstSound(recorded),
+                                       std::span<const std::int16_t>(wav.samples).subspan(2 * skip), frames));
+    EXPECT_EQ(frames, wav.Frames() - skip);
+  }
+}
+
+// Started endless, stopped by the signal once it sounds.
+void SignalStopsAtOnceWithStatus0(System system)
+{
+  std::optional<wavetest::AlsaCard> card;
+  QString dir;
+  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
+  const OnlySystem only(system, dir);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    SinkRecorder recorder(system, dir);
+    ASSERT_TRUE(recorder.Start());
+    QProcess p;
+    p.setProcessEnvironment(NoDisplay());
+    p.start(QStringLiteral(QUORVOX_PROGRAM),
+            PlayArgs(recorder, {QStringLiteral("--speed"), QStringLiteral("no-sweep"), QStringLiteral("--f1"),
+                                QStringLiteral("440")}));
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();  // it plays on
+    ::kill(static_cast<pid_t>(p.processId()), signal);
+    // Bounded only so that a hang fails here: how fast it stops is the benchmark's.
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), kExitDone);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    QThread::msleep(300);
+    const std::vector<std::int16_t> recorded = recorder.Stop();
+    EXPECT_LT(FirstSound(recorded), recorded.size() / 2) << "nothing reached the sink";
+  }
+}
+
+void KilledServerGivesTheInterruptedStatus(System system)
+{
+  OwnServer server(system);
+  ASSERT_TRUE(server.Start());
+  QProcess p;
+  p.setProcessEnvironment(NoDisplay());
+  p.start(QStringLiteral(QUORVOX_PROGRAM),
+          {QStringLiteral("--play"), QStringLiteral("--speed"), QStringLiteral("no-sweep")});
+  ASSERT_TRUE(p.waitForStarted());
+  EXPECT_FALSE(p.waitForFinished(1000)) << p.readAllStandardError().toStdString();
+  server.Kill();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), kExitInterrupted);
+  const QStringList lines =
+      QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quorvox: the sound was interrupted: the sound device stopped "
+                                                 "working (")))
+      << lines[0].toStdString();
+}
+
+TEST(PulsePlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kPulse); }
+TEST(PulsePlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kPulse); }
+TEST(PulsePlay, KilledServerGivesTheInterruptedStatus) { KilledServerGivesTheInterruptedStatus(System::kPulse); }
+
+TEST(PipeWirePlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kPipeWire); }
+TEST(PipeWirePlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kPipeWire); }
+TEST(PipeWirePlay, KilledServerGivesTheInterruptedStatus) { KilledServerGivesTheInterruptedStatus(System::kPipeWire); }
+
+TEST(JackPlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kJack); }
+TEST(JackPlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kJack); }
+TEST(JackPlay, KilledServerGivesTheInterruptedStatus) { KilledServerGivesTheInterruptedStatus(System::kJack); }
+
+TEST(AlsaPlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kAlsa); }
+TEST(AlsaPlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kAlsa); }
+
+}  // namespace
