@@ -3,21 +3,22 @@
 # the same signals into a WAV file on a RAM disk: a 1 s and a 10 s tone, the
 # 45 s slow sweep, and a 600 s tone and white noise. Runs are paired: each
 # round runs every program once, back to back, so that whatever else the
-# machine does weighs on all alike; the table gives the median of the rounds
-# and each peer's time as a multiple of Quorvox's. It also times the floor of
-# a render's start-up, a bare Qt Widgets program that only makes its
-# application offscreen (bench/qt_floor), and Quorvox's start-up above it.
-# Installs the other programs and GNU time when they are missing. Never run
-# by ./test.
+# machine does weighs on all alike; the table gives the median of the rounds,
+# each peer's time as a multiple of Quorvox's, and each program's peak memory
+# (the largest resident set of its rounds, GNU time's %M). The 1 s rounds
+# also run the floor under a render's start-up: `true`, a C++ program that
+# only starts and exits (bench/cxx_floor) and `quorvox --version`. Prints
+# Markdown, with the load average before and after. Installs the other
+# programs and GNU time when they are missing. Never run by ./test.
 #
 # Usage: bench/render-vs-others.sh [BUILD_DIR]   (default ./build)
 #   ROUNDS=15 rounds for the short renders, LONG_ROUNDS=5 for 600 s
-#   ONLY="1s 10s" to time some rows only
+#   ONLY="1s 10s" to time some rows only (the floor comes with 1s)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
 quorvox=$build/quorvox
-floor=$build/bench/quorvox_qt_floor
+floor=$build/bench/quorvox_cxx_floor
 rounds=${ROUNDS:-15}
 long_rounds=${LONG_ROUNDS:-5}
 [ -x "$quorvox" ] && [ -x "$floor" ] || { echo "render-vs-others: no $quorvox or $floor; build first (./test)" >&2; exit 1; }
@@ -54,7 +55,10 @@ command_for() {
     ffmpeg/noise) echo "ffmpeg -nostdin -v error -y -f lavfi -i anoisesrc=color=white:sample_rate=44100:duration=$seconds -ac 2 -c:a pcm_s16le $out" ;;
     gstreamer/tone) echo "gst-launch-1.0 -q audiotestsrc wave=sine-table freq=1000 $gst ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=$out" ;;
     gstreamer/noise) echo "gst-launch-1.0 -q audiotestsrc wave=white-noise $gst ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! wavenc ! filesink location=$out" ;;
-    floor/*) [ "$row" = 1s ] && echo "$floor" ;;
+    # The floor, in the 1 s rounds only.
+    true/*) [ "$row" = 1s ] && echo /usr/bin/true ;;
+    cxx/*) [ "$row" = 1s ] && echo "$floor" ;;
+    version/*) [ "$row" = 1s ] && echo "$quorvox --version" ;;
   esac
 }
 
@@ -76,14 +80,27 @@ run_once() {
 median() { sort -n "$1" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 peak() { sort -n "$1" | tail -1; }
 
-programs=(quorvox sox ffmpeg gstreamer floor)
+renders=(quorvox sox ffmpeg gstreamer)
+floors=(true cxx version)
+programs=("${renders[@]}" "${floors[@]}")
 rows=(${ONLY:-1s 10s 45s-sweep 600s 600s-noise})
+is_floor() { [ "$1" = true ] || [ "$1" = cxx ] || [ "$1" = version ]; }
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
-echo "16-bit stereo 44100 Hz WAV on $dir ($(nproc) cores); median of paired rounds"
-echo "($rounds rounds, $long_rounds for 600 s); x: the peer's time over Quorvox's"
-echo
-printf '| %-10s | %-16s | %-16s | %-16s | %-16s | %-12s |\n' render Quorvox sox ffmpeg GStreamer "bare Qt"
-printf '|%s|%s|%s|%s|%s|%s|\n' ------------ ------------------ ------------------ ------------------ ------------------ --------------
+# "12.3" ms and "3.6" MB of one program's rounds in one row.
+ms_of() { awk -v t="$(median "$1.t")" 'BEGIN { printf "%.1f", t * 1000 }'; }
+mb_of() { awk -v k="$(peak "$1.m")" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# One program's cells in a row: its time, its ratio (not for Quorvox) and its memory.
+cells() {
+  case $1 in
+    quorvox) printf ' %10s | %4s |' "$2" "$4" ;;
+    gstreamer) printf ' %12s | %6s | %4s |' "$2" "$3" "$4" ;;
+    *) printf ' %9s | %6s | %4s |' "$2" "$3" "$4" ;;
+  esac
+}
+
+load_before=$(load)
 for row in "${rows[@]}"; do
   case $row in 1s) s=1 ;; 10s) s=10 ;; 45s-sweep) s=45 ;; *) s=600 ;; esac
   n=$rounds
@@ -94,36 +111,53 @@ for row in "${rows[@]}"; do
   done
   # One unmeasured warm-up each, then the paired rounds.
   for p in "${present[@]}"; do
-    frames=$((s * 44100)); [ "$p" = floor ] && frames=0
+    frames=$((s * 44100)); is_floor "$p" && frames=0
     run_once warm "$(command_for "$p" "$row")" "$frames"
   done
   for ((i = 0; i < n; i++)); do
     for p in "${present[@]}"; do
-      frames=$((s * 44100)); [ "$p" = floor ] && frames=0
+      frames=$((s * 44100)); is_floor "$p" && frames=0
       run_once "$row-$p" "$(command_for "$p" "$row")" "$frames"
     done
   done
+done
+load_after=$(load)
+
+echo "16-bit stereo 44100 Hz WAV on /dev/shm ($(nproc) cores; load average $load_before before, $load_after after)."
+echo "Median of paired rounds ($rounds rounds, $long_rounds for 600 s); x: the peer's time over Quorvox's;"
+echo "MB: peak resident memory. The floor rows ran in the 1 s rounds."
+echo
+printf '| %-19s | %10s | %4s | %9s | %6s | %4s | %9s | %6s | %4s | %12s | %6s | %4s |\n' \
+  render "Quorvox ms" MB "sox ms" x MB "ffmpeg ms" x MB "GStreamer ms" x MB
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' :-------------------- \
+  -----------: -----: ----------: -------: -----: ----------: -------: -----: -------------: -------: -----:
+for row in "${rows[@]}"; do
   ours=$(median "$dir/$row-quorvox.t")
-  line=$(printf '| %-10s |' "$row")
-  for p in "${programs[@]}"; do
+  line=$(printf '| %-19s |' "$row")
+  for p in "${renders[@]}"; do
     if [ ! -s "$dir/$row-$p.t" ]; then
-      cell="-"
-    else
-      t=$(median "$dir/$row-$p.t")
-      mb=$(awk -v k="$(peak "$dir/$row-$p.m")" 'BEGIN { printf "%.0f", k / 1024 }')
-      if [ "$p" = quorvox ] || [ "$p" = floor ]; then
-        cell=$(awk -v t="$t" -v m="$mb" 'BEGIN { printf "%.1f ms, %s MB", t * 1000, m }')
-      else
-        cell=$(awk -v t="$t" -v o="$ours" -v m="$mb" 'BEGIN { printf "%.1f ms x%.2f", t * 1000, t / o }')
-      fi
+      line+=$(cells "$p" - - -)
+      continue
     fi
-    line+=$(printf ' %-16s |' "$cell")
+    t=$(ms_of "$dir/$row-$p") mb=$(mb_of "$dir/$row-$p")
+    x=$(awk -v t="$(median "$dir/$row-$p.t")" -v o="$ours" 'BEGIN { printf "%.2f", t / o }')
+    line+=$(cells "$p" "$t" "$x" "$mb")
   done
   echo "$line"
 done
-if [ -s "$dir/1s-floor.t" ]; then
-  # Start-up above the floor: the 1 s render less the floor, paired round by round.
-  paste "$dir/1s-quorvox.t" "$dir/1s-floor.t" | awk '{ print $1 - $2 }' >"$dir/above"
+if [ -s "$dir/1s-cxx.t" ]; then
+  for p in "${floors[@]}"; do
+    case $p in true) name='floor: `true`' ;; cxx) name='floor: bare C++' ;; version) name='`quorvox --version`' ;; esac
+    # The floor's figures stand in the first column.
+    line=$(printf '| %-19s |' "$name")$(cells quorvox "$(ms_of "$dir/1s-$p")" - "$(mb_of "$dir/1s-$p")")
+    for q in sox ffmpeg gstreamer; do line+=$(cells "$q" - - -); done
+    echo "$line"
+  done
+  # Start-up above the floor: the 1 s render less the bare C++ program, paired round by round.
+  paste "$dir/1s-quorvox.t" "$dir/1s-cxx.t" | awk '{ print $1 - $2 }' >"$dir/above"
+  paste "$dir/1s-version.t" "$dir/1s-cxx.t" | awk '{ print $1 - $2 }' >"$dir/version-above"
   echo
-  echo "Quorvox's 1 s render above the bare Qt floor: $(awk -v d="$(median "$dir/above")" 'BEGIN { printf "%.1f ms", d * 1000 }') (median of the rounds' differences)"
+  echo "Above the bare C++ floor (median of the rounds' differences): the 1 s render" \
+    "$(awk -v d="$(median "$dir/above")" 'BEGIN { printf "%.1f ms", d * 1000 }'), \`quorvox --version\`" \
+    "$(awk -v d="$(median "$dir/version-above")" 'BEGIN { printf "%.1f ms", d * 1000 }')."
 fi
