@@ -23,7 +23,7 @@
 #include "devices/sound_systems.h"
 #include "synth/types.h"
 #ifdef _WIN32
-#include "panel/windows/console_win.h"
+#include "cli/windows/console_win.h"
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)

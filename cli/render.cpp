@@ -14,7 +14,7 @@
 #include "wavfile/remove_on_signal.h"
 #include "wavfile/wavfile.h"
 #ifdef _WIN32
-#include "panel/windows/console_win.h"
+#include "cli/windows/console_win.h"
 #endif
 
 namespace {

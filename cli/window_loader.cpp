@@ -5,20 +5,61 @@
 
 #include "cli/cli.h"
 #include "panel/window_main.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "devices/module_file.h"
 #endif
 
-int RunWindow(int argc, char* argv[])
-{
+namespace {
+
+using Entry = const WindowModule* (*)();
+
 #ifdef _WIN32
-  return WindowMain(argc, argv);
+std::string Utf8(const std::wstring& w)
+{
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+  if (n > 0)
+    ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
+  s.resize(s.size() - 1);
+  return s;
+}
+
+// Beside the program; the Qt libraries it needs are found beside it too.
+Entry LoadEntry(std::string& why, std::string& path)
+{
+  wchar_t exe[MAX_PATH];
+  const DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring dll(exe, n);
+  dll.erase(dll.find_last_of(L"\\/") + 1);
+  dll += L"quorvox-window.dll";
+  path = Utf8(dll);
+  const HMODULE module = ::LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) {
+    why = path + ": Windows error " + std::to_string(::GetLastError());
+    return nullptr;
+  }
+  const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(module, kWindowModuleEntry)));
+  if (!entry)
+    why = path + " is from another build of Quorvox";
+  return entry;
+}
 #else
-  std::string why, path;
-  using Entry = const WindowModule* (*)();
-  const auto entry = reinterpret_cast<Entry>(
+Entry LoadEntry(std::string& why, std::string& path)
+{
+  return reinterpret_cast<Entry>(
       LoadModuleEntry(ModuleCandidates(QUORVOX_WINDOW_MODULE_FROM_BIN, QUORVOX_WINDOW_MODULE_NAME),
                       "Quorvox's window module", kWindowModuleEntry, why, &path));
+}
+#endif
+
+}  // namespace
+
+int RunWindow(int argc, char* argv[])
+{
+  std::string why, path;
+  const Entry entry = LoadEntry(why, path);
   const WindowModule* module = entry ? entry() : nullptr;
   if (entry && (!module || module->version != kWindowModuleVersion))
     why = path + " is from another build of Quorvox";
@@ -28,5 +69,4 @@ int RunWindow(int argc, char* argv[])
     return kExitFailed;
   }
   return module->run(argc, argv);
-#endif
 }

@@ -1,6 +1,5 @@
-// Opens the window: on Linux by loading its module (panel/window_main.h)
-// the first time it is asked for, so that a render, a play or a listing
-// never maps Qt; on Windows the window is linked in.
+// Opens the window by loading its module (panel/window_main.h) when it is
+// asked for, so that a render, a play or a listing never loads Qt.
 #pragma once
 
 // Runs the window's program with the command line as given; returns its

@@ -17,25 +17,30 @@ add_subdirectory(wavfile)
 add_subdirectory(devices)
 add_subdirectory(engine)
 
-set(CMAKE_AUTOMOC ON)
-# Each Qt part's files and its windows/ folder's, the command line's, and
-# the devices' Qt side; the devices and the WAV files (their windows/
-# folders included) are libraries of their own, with no Qt. The window is
-# linked in here, where Qt's libraries cost a start nothing like what they
-# cost on Linux.
-file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
+# The command line with its console, no Qt.
+file(GLOB QUORVOX_CLI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/cli/*.cpp ${CMAKE_SOURCE_DIR}/cli/*.h
+  ${CMAKE_SOURCE_DIR}/cli/windows/*.cpp ${CMAKE_SOURCE_DIR}/cli/windows/*.h)
+list(FILTER QUORVOX_CLI_SOURCES EXCLUDE REGEX "/cli/main\\.cpp$")
+add_library(quorvox_cli STATIC ${QUORVOX_CLI_SOURCES})
+target_include_directories(quorvox_cli PUBLIC ${CMAKE_SOURCE_DIR})
+# Unicode file and console calls; no min/max macros over std::min.
+target_compile_definitions(quorvox_cli PUBLIC UNICODE _UNICODE NOMINMAX)
+target_link_libraries(quorvox_cli PUBLIC quorvox_engine quorvox_devices PRIVATE winmm)
+
+set(CMAKE_AUTOMOC ON)
+# Each Qt part's files and its windows/ folder's, and the devices' Qt side,
+# over the command line's library.
+file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
   ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
   ${CMAKE_SOURCE_DIR}/controls/*.cpp ${CMAKE_SOURCE_DIR}/controls/*.h
   ${CMAKE_SOURCE_DIR}/devices/waveout_sim.* ${CMAKE_SOURCE_DIR}/devices/waveout_event.*
   ${CMAKE_SOURCE_DIR}/devices/loop_qt.*)
-list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX "/cli/main\\.cpp$")
+list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX "/panel/window_main\\.cpp$")
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
-# Unicode file and console calls; no min/max macros over std::min.
-target_compile_definitions(quorvox_app PUBLIC UNICODE _UNICODE NOMINMAX)
-target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm)
+target_link_libraries(quorvox_app PUBLIC quorvox_cli Qt6::Widgets PRIVATE winmm)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 
@@ -52,9 +57,16 @@ configure_file(data/windows/quorvox.rc.in ${CMAKE_BINARY_DIR}/quorvox.rc @ONLY)
 # A console program: --render, --list-devices and their messages and exit
 # codes work from a console as on Linux; started from the desktop, it lets
 # its console go before the window shows.
+# The window is a DLL beside the program, loaded only to open it, so that
+# a render, a play or a listing loads no Qt, as on Linux.
+add_library(quorvox_window MODULE panel/window_main.cpp)
+set_target_properties(quorvox_window PROPERTIES PREFIX "" OUTPUT_NAME quorvox-window)
+target_link_libraries(quorvox_window PRIVATE quorvox_app)
 add_executable(quorvox cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
-target_link_libraries(quorvox PRIVATE quorvox_app)
+set_target_properties(quorvox PROPERTIES AUTOMOC OFF)
+target_link_libraries(quorvox PRIVATE quorvox_cli)
 target_compile_definitions(quorvox PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
+add_dependencies(quorvox quorvox_window)
 
 enable_testing()
 
@@ -92,3 +104,4 @@ add_executable(quorvox_bench ${CMAKE_SOURCE_DIR}/bench/bench_programmes.cpp ${CM
 target_link_libraries(quorvox_bench PRIVATE quorvox_synth benchmark::benchmark benchmark::benchmark_main)
 
 install(TARGETS quorvox RUNTIME DESTINATION .)
+install(TARGETS quorvox_window LIBRARY DESTINATION .)

@@ -30,7 +30,7 @@
 #include "panel/identity.h"
 #ifdef _WIN32
 #include "devices/windows/waveout_winmm.h"
-#include "panel/windows/console_win.h"
+#include "cli/windows/console_win.h"
 #include "panel/windows/fonts_win.h"
 #else
 #include "devices/waveout_rtaudio.h"
@@ -217,10 +217,12 @@ int WindowMain(int argc, char* argv[])
   return app.exec();
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+extern "C" __declspec(dllexport) const WindowModule* quorvox_window_module()
+#else
 extern "C" __attribute__((visibility("default"))) const WindowModule* quorvox_window_module()
+#endif
 {
   static const WindowModule module{kWindowModuleVersion, &WindowMain};
   return &module;
 }
-#endif

@@ -1,7 +1,7 @@
 // The window's program: what `quorvox` runs when asked for no render, no
-// listing and no text, with the same arguments. On Linux it is a module of
-// its own (quorvox-window.so), loaded only then, so that nothing else the
-// program does maps Qt; on Windows it is linked in.
+// play, no listing and no text, with the same arguments. It is a module of
+// its own (quorvox-window.so, quorvox-window.dll on Windows), loaded only
+// then, so that nothing else the program does loads Qt.
 #pragma once
 
 // The module's one entry. The version keeps a module of another build out.

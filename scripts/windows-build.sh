@@ -35,8 +35,8 @@ runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 package=$build/Quorvox
 rm -rf "$package" "$build/Quorvox-windows-x64.zip"
 mkdir -p "$package/platforms" "$package/styles"
-cp "$build/quorvox.exe" "$package/"
-x86_64-w64-mingw32-strip "$package/quorvox.exe"
+cp "$build/quorvox.exe" "$build/quorvox-window.dll" "$package/"
+x86_64-w64-mingw32-strip "$package/quorvox.exe" "$package/quorvox-window.dll"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" \
   "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$package/"
 # The window's platform, and the one a render runs on with no window.

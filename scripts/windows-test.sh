@@ -3,7 +3,7 @@
 #  1. the synthesis tests, the devices' own loop and the window tests (offscreen);
 #  2. `quorvox.exe --render` writes, for each of a table of settings, the
 #     very bytes the Linux program writes (paths with backslashes and a
-#     drive letter included);
+#     drive letter included), and loads no Qt (only the window does);
 #  3. bad input and a failed write give the same message and exit code;
 #  4. the real window, on Xvfb through Wine's PulseAudio driver, plays into
 #     a private null sink exactly what --render writes, and shows the icon;
@@ -116,6 +116,13 @@ mkdir -p "$work/out/sub"
 # To standard output, through a pipe: no text-mode translation.
 $wine "$package/quorvox.exe" --render - ${renders[1]} --quiet | cmp -s "$work/out/linux-1.wav" - ||
   fail "render to standard output"
+# Only the window loads Qt: the program imports none, and a render loads none.
+imported=$(x86_64-w64-mingw32-objdump -p "$package/quorvox.exe" | { grep -io 'qt6[a-z]*\.dll' || true; } | sort -u | tr '\n' ' ')
+[ -z "$imported" ] || fail "quorvox.exe imports $imported"
+# shellcheck disable=SC2086
+loaded=$(WINEDEBUG=+loaddll $wine "$package/quorvox.exe" --render "$(winpath "$work/out/no-qt.wav")" ${renders[1]} \
+  --quiet 2>&1 >/dev/null | { grep -io 'qt6[a-z]*\.dll' || true; } | sort -u | tr '\n' ' ')
+[ -z "$loaded" ] || fail "a render loaded $loaded"
 echo "windows-test: ${#renders[@]} renders compared in $((SECONDS - t1)) s" >&2
 
 # 3. Bad input and failed writes: the same line and exit code as on Linux.

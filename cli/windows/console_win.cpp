@@ -1,4 +1,4 @@
-#include "panel/windows/console_win.h"
+#include "cli/windows/console_win.h"
 
 #include <windows.h>
 #include <shellapi.h>
