@@ -17,7 +17,7 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # libicu-dev: ICU's headers, and its library that folds --device's names.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev libfontconfig-dev
+  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
   libicu-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus jackd2 xvfb xauth x11-utils xdotool weston
   desktop-file-utils appstream groff-base dbus-daemon at-spi2-core python3-pyatspi rtkit polkitd

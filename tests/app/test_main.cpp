@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "devices/sound_module.h"
-#include "panel/fontcheck.h"
 
 int main(int argc, char** argv)
 {
 #ifdef QUORVOX_SOUND_MODULE
   UseSoundModuleAt(QUORVOX_SOUND_MODULE);
 #endif
-  // The window under a render's fonts, for the suite that proves it measures
-  // and draws its texts as with the system's.
-  if (qEnvironmentVariableIsSet("QUORVOX_TEST_RENDER_FONTS"))
-    UseOnlyTheWindowFace();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
