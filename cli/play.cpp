@@ -3,7 +3,6 @@
 #include <atomic>
 #include <csignal>
 #include <future>
-#include <optional>
 #include <thread>
 
 #include "cli/controls_model.h"
@@ -60,18 +59,20 @@ struct Reading {
 
 // Shared by the main thread and the sample thread.
 struct PlaySession {
-  PlaySession(const RenderSettings& s, std::optional<OutputDevice> c, Loop& main, std::function<void(const std::string&)> tell)
-      : settings(s), chosen(std::move(c)), main_loop(main), say(std::move(tell))
+  PlaySession(const RenderSettings& s, RealWaveOut& d, Loop& main, std::function<void(const std::string&)> tell)
+      : settings(s), device(d), main_loop(main), say(std::move(tell))
   {
   }
 
   const RenderSettings& settings;
-  std::optional<OutputDevice> chosen;
+  // Made and destroyed on the main thread, which reads its played position;
+  // used on the sample thread.
+  RealWaveOut& device;
   Loop& main_loop;
   std::function<void(const std::string&)> say;
 
   std::promise<Loop*> ready;  // the sample thread's loop once it plays, else null
-  std::atomic<WaveOut*> device{nullptr};  // while it plays
+  std::atomic<bool> playing{false};
   std::atomic<bool> finished{false};
   // Four readings a second; a main thread held up for minutes loses the oldest.
   SpscRing<Reading> readings{1024};
@@ -123,9 +124,7 @@ void RunSamples(PlaySession& p)
 {
   p.priority_line = PromoteThisThread().line;
   Loop loop;
-  RealWaveOut device;
-  if (p.chosen)
-    device.ChooseDevice(*p.chosen);
+  RealWaveOut& device = p.device;
   GlobalMemory memory;
   PlayView view(p);
   LoopHost host(loop);
@@ -164,16 +163,17 @@ void RunSamples(PlaySession& p)
     p.refused = !view.open_failed;
     p.ready.set_value(nullptr);
   } else {
-    p.device.store(&device);
+    p.playing.store(true);
     p.ready.set_value(&loop);
     loop.RunUntil([&] { return view.closed || p.finished.load(); }, -1);
   }
   if (!g.all_written)
     p.underruns.store(Underruns(device));
-  p.device.store(nullptr);
+  p.playing.store(false);
   g.StopOutput();
   g.FinishClosing();
   g.ReleaseGenerator();
+  device.LeaveThread();
   p.finished.store(true);
   p.main_loop.Post([] {});
 }
@@ -220,7 +220,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
 {
   if (!SoundBackEndLoads())
     return kExitFailed;  // its one line said why
-  std::optional<OutputDevice> chosen;
+  RealWaveOut device;
   if (!device_text.empty()) {
     std::vector<std::string> given_up;
     const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
@@ -229,7 +229,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
       output.say(choice.error);
       return kExitBadInput;
     }
-    chosen = *choice.device;
+    device.ChooseDevice(*choice.device);
   }
 
   Loop main_loop;
@@ -245,7 +245,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   const auto old_term = std::signal(SIGTERM, AskToStop);
 
   StatusLineOut status(output.status);
-  PlaySession p(settings, chosen, main_loop, [&](const std::string& line) {
+  PlaySession p(settings, device, main_loop, [&](const std::string& line) {
     status.End();
     output.say(line);
   });
@@ -261,8 +261,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   bool stop_sent = false;
   while (sample_loop && !p.finished.load()) {
     main_loop.RunUntil([&] { return stop_asked || p.finished.load(); }, kTickMs);
-    const WaveOut* device = p.device.load();
-    const std::int64_t heard = device ? device->PlayedFrame() : -1;
+    const std::int64_t heard = p.playing.load() ? device.PlayedFrame() : -1;
     while (Reading* r = p.readings.Front()) {
       if (r->from > heard)
         break;
