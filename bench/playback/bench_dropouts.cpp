@@ -410,6 +410,10 @@ std::vector<QString> PlanTexts()
 }
 
 // Start to first sound and Stop to silence at the sink, each a median of 5.
+// A server that plays in cycles (PipeWire's 46 ms) silences at a cycle's
+// end, and a Stop the same time after each Start lands at the same point of
+// the cycle each time: each run stops 10 ms later than the last, as a
+// listener's key lands anywhere in it.
 template <typename StartFn, typename StopFn>
 void Latencies(Row& row, StartFn start, StopFn stop)
 {
@@ -422,7 +426,7 @@ void Latencies(Row& row, StartFn start, StopFn stop)
     const std::size_t before = rec.Frames();
     const double t_start = NowS();
     start();
-    Spin(1500);
+    Spin(1500 + 10 * i);
     const double t_stop = NowS();
     stop();
     Spin(500);
@@ -523,7 +527,9 @@ double NudgeMs(TfQuorvox& f)
 }
 
 // Start, then wait until the sweep ends by itself, or for `ms` and stop it.
-// `mark` runs once `mark_ms` after the start.
+// `mark` runs once `mark_ms` after the start. Looks every 250 ms: every 50
+// woke the window's thread 20 times a second, half its wake-ups, in a CPU
+// figure that is the player's.
 void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int mark_ms = 0)
 {
   f.btnStartClick(&f);
@@ -540,7 +546,7 @@ void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int
       Spin(500);
       break;
     }
-    Spin(50);
+    Spin(250);
   }
 }
 
