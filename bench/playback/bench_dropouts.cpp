@@ -156,6 +156,7 @@ public:
     waitpid(pid_, nullptr, 0);
     thread_.join();
     close(fd_);
+    Steady();
   }
   std::size_t Frames()
   {
@@ -173,6 +174,23 @@ public:
   std::vector<double> block_time;
 
 private:
+  // A block's time is when it arrived less the latency the server reports,
+  // which can only err late: no block passes the sink after it arrives.
+  // PipeWire's server hands over each 46 ms cycle at once, and its latency
+  // leaves out the rest of the cycle still to be read, so the blocks of a
+  // cycle came stamped alike: a saw of +-23 ms about a steady line. The sink
+  // plays at a steady rate: each block passed it at the earliest time its
+  // neighbours within 200 ms allow.
+  void Steady()
+  {
+    constexpr std::ptrdiff_t kNear = 20;
+    const double step = static_cast<double>(kBlock) / kRate;
+    const std::vector<double> arrived = block_time;
+    const auto n = static_cast<std::ptrdiff_t>(arrived.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+      for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, i - kNear); j < std::min(n, i + kNear + 1); ++j)
+        block_time[i] = std::min(block_time[i], arrived[j] + static_cast<double>(i - j) * step);
+  }
   void Loop()
   {
     Block b{};
