@@ -428,10 +428,10 @@ std::vector<QString> PlanTexts()
 }
 
 // Start to first sound and Stop to silence at the sink, each a median of 5.
-// A server that plays in cycles (PipeWire's 46 ms) silences at a cycle's
-// end, and a Stop the same time after each Start lands at the same point of
-// the cycle each time: each run stops 10 ms later than the last, as a
-// listener's key lands anywhere in it.
+// A server that plays in cycles (PipeWire's 46 ms) starts and silences at
+// a cycle's end, and keys at the same times in each run land at the same
+// point of the cycle each time: each run starts and stops 10 ms later than
+// the last, as a listener's keys land anywhere in it.
 template <typename StartFn, typename StopFn>
 void Latencies(Row& row, StartFn start, StopFn stop)
 {
@@ -440,7 +440,7 @@ void Latencies(Row& row, StartFn start, StopFn stop)
     Recorder rec;
     if (!rec.Start())
       return;
-    Spin(200);
+    Spin(200 + 10 * i);
     const std::size_t before = rec.Frames();
     const double t_start = NowS();
     start();
