@@ -156,6 +156,7 @@ public:
     waitpid(pid_, nullptr, 0);
     thread_.join();
     close(fd_);
+    Steady();
   }
   std::size_t Frames()
   {
@@ -173,6 +174,23 @@ public:
   std::vector<double> block_time;
 
 private:
+  // A block's time is when it arrived less the latency the server reports,
+  // which can only err late: no block passes the sink after it arrives.
+  // PipeWire's server hands over each 46 ms cycle at once, and its latency
+  // leaves out the rest of the cycle still to be read, so the blocks of a
+  // cycle came stamped alike: a saw of +-23 ms about a steady line. The sink
+  // plays at a steady rate: each block passed it at the earliest time its
+  // neighbours within 200 ms allow.
+  void Steady()
+  {
+    constexpr std::ptrdiff_t kNear = 20;
+    const double step = static_cast<double>(kBlock) / kRate;
+    const std::vector<double> arrived = block_time;
+    const auto n = static_cast<std::ptrdiff_t>(arrived.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i)
+      for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, i - kNear); j < std::min(n, i + kNear + 1); ++j)
+        block_time[i] = std::min(block_time[i], arrived[j] + static_cast<double>(i - j) * step);
+  }
   void Loop()
   {
     Block b{};
@@ -410,6 +428,10 @@ std::vector<QString> PlanTexts()
 }
 
 // Start to first sound and Stop to silence at the sink, each a median of 5.
+// A server that plays in cycles (PipeWire's 46 ms) starts and silences at
+// a cycle's end, and keys at the same times in each run land at the same
+// point of the cycle each time: each run starts and stops 10 ms later than
+// the last, as a listener's keys land anywhere in it.
 template <typename StartFn, typename StopFn>
 void Latencies(Row& row, StartFn start, StopFn stop)
 {
@@ -418,11 +440,11 @@ void Latencies(Row& row, StartFn start, StopFn stop)
     Recorder rec;
     if (!rec.Start())
       return;
-    Spin(200);
+    Spin(200 + 10 * i);
     const std::size_t before = rec.Frames();
     const double t_start = NowS();
     start();
-    Spin(1500);
+    Spin(1500 + 10 * i);
     const double t_stop = NowS();
     stop();
     Spin(500);
@@ -523,7 +545,9 @@ double NudgeMs(TfQuorvox& f)
 }
 
 // Start, then wait until the sweep ends by itself, or for `ms` and stop it.
-// `mark` runs once `mark_ms` after the start.
+// `mark` runs once `mark_ms` after the start. Looks every 250 ms: every 50
+// woke the window's thread 20 times a second, half its wake-ups, in a CPU
+// figure that is the player's.
 void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int mark_ms = 0)
 {
   f.btnStartClick(&f);
@@ -540,7 +564,7 @@ void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int
       Spin(500);
       break;
     }
-    Spin(50);
+    Spin(250);
   }
 }
 

@@ -71,6 +71,7 @@ private:
   void Fail();
   void Fill();
   bool Wait(pa_operation* op);
+  std::uint32_t FramesAhead(std::size_t room);
   // Ends the stream's play with `end` (flush or drain), waiting for the server.
   void Stop(pa_operation* (*end)(pa_stream*, pa_stream_success_cb_t, void*));
 
@@ -84,6 +85,11 @@ private:
   bool open_ = false;
   bool running_ = false;
   bool failed_ = false;
+  // PipeWire's PulseAudio server (see FramesAhead), the graph's cycle in
+  // bytes as its read index steps show it, and the last index seen.
+  bool pipewire_ = false;
+  std::int64_t cycle_bytes_ = 0;
+  std::int64_t read_seen_ = 0;
 };
 
 // One output stream of the target's device (devices/waveout_rtaudio.h).

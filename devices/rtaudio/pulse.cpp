@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <numeric>
 
 namespace rtaudio_backend {
 
@@ -214,12 +215,7 @@ void PulseOutput::Fill()
   if (room == static_cast<std::size_t>(-1) || room < block_bytes)
     return;
   const std::size_t blocks = std::min<std::size_t>(room / block_bytes, kCallbackBuffers);
-  // What the first block waits behind: until the first timing update, nothing known.
-  std::uint32_t ahead = 0;
-  pa_usec_t usec = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
-    ahead = static_cast<std::uint32_t>(usec * 44100 / 1000000);
+  const std::uint32_t ahead = FramesAhead(room);
   std::size_t made = 0;
   for (; made < blocks; ++made) {
     client_.HeardAfter(ahead + static_cast<std::uint32_t>(made) * kFramesPerCallback);
@@ -230,6 +226,34 @@ void PulseOutput::Fill()
   }
   if (made > 0 && pa_stream_write(stream_, block_.data(), made * block_bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
     client_.HandOverFailed();
+}
+
+// What the first frame of this write waits behind, in frames.
+std::uint32_t PulseOutput::FramesAhead(std::size_t room)
+{
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_);
+  if (pipewire_ && timing && attr) {
+    // PipeWire's server counts a cycle's worth as read when its graph takes
+    // it, a cycle before the sink plays it, and gives the sink no latency:
+    // its interpolated figure is up to a cycle short, by the phase of the
+    // last timing update. It asks right after a cycle, when its ring holds
+    // the target length less what it asks for, and the graph the cycle its
+    // read index steps by.
+    if (!timing->read_index_corrupt && timing->read_index > read_seen_) {
+      cycle_bytes_ = std::gcd(cycle_bytes_, timing->read_index - read_seen_);
+      read_seen_ = timing->read_index;
+    }
+    const std::size_t queued = attr->tlength > room ? attr->tlength - room : 0;
+    const std::size_t taken = timing->playing ? static_cast<std::size_t>(cycle_bytes_) : 0;
+    return static_cast<std::uint32_t>((queued + taken) / 4 + timing->sink_usec * 44100 / 1000000);
+  }
+  // Until the first timing update, nothing known.
+  pa_usec_t usec = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
+    return static_cast<std::uint32_t>(usec * 44100 / 1000000);
+  return 0;
 }
 
 bool PulseOutput::Wait(pa_operation* op)
@@ -273,6 +297,17 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
     pa_threaded_mainloop_wait(loop_);
   if (failed_)
     return MMSYSERR_NODRIVER;
+  // Which server: PipeWire's plays in cycles of its graph (see FramesAhead).
+  pipewire_ = false;
+  cycle_bytes_ = read_seen_ = 0;
+  Wait(pa_context_get_server_info(
+      context_,
+      [](pa_context*, const pa_server_info* info, void* user) {
+        auto* self = static_cast<PulseOutput*>(user);
+        self->pipewire_ = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+        pa_threaded_mainloop_signal(self->loop_, 0);
+      },
+      this));
   const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
   stream_ = pa_stream_new(context_, "Playback", &format, nullptr);
   if (!stream_)
@@ -287,6 +322,15 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   attr.prebuf = static_cast<std::uint32_t>(-1);
   // Asked for again once a sixth of it has played, not every callback's worth.
   attr.minreq = kFramesPerCallback * 4 * (kCallbackBuffers / 6);
+  if (pipewire_) {
+    // PipeWire's server asks after each cycle of its graph that leaves
+    // minreq free, and left to itself kept two thirds of the room: with a
+    // cycle's worth asked for, a request (and a wake-up here and in the
+    // server) every cycle. The whole room, asked for two cycles at a time,
+    // halves them and leaves as much to play while we answer (139 ms).
+    attr.tlength = attr.maxlength;
+    attr.minreq = kFramesPerCallback * 4 * (kCallbackBuffers / 3);
+  }
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
                                               PA_STREAM_AUTO_TIMING_UPDATE);
