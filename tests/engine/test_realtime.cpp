@@ -201,6 +201,8 @@ TEST(RealtimeRtkit, RefusalsSayWhyAndComePromptly)
 
 // rtkit's own caps are read, not assumed: its priority cap (7, under the
 // 10 asked) is what the thread gets, and its RLIMIT_RTTIME maximum is set.
+// polkit allows uid 0 every action, so the child, root without CAP_SYS_NICE,
+// is granted without a session; a desktop user is granted by its active one.
 TEST(RealtimeRtkit, GrantsWithinItsCaps)
 {
   const PrivateSystemBus bus(PrivateSystemBus::Daemons::rtkit_and_polkit);
