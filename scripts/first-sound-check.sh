@@ -13,6 +13,7 @@ source "$(dirname "$0")/setup.sh"
 quorvox_install_packages debootstrap || exit 1
 mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
 R=$(mktemp -d -t freshroot.XXXXXX)
+chmod 755 "$R"  # mktemp's 0700 would close / to the users apt and the daemons leave root for
 cleanup() { for m in dev/shm dev/pts dev sys proc; do umount -l "$R/$m" 2>/dev/null; done; rm -rf --one-file-system "$R"; }
 trap cleanup EXIT
 debootstrap --variant=minbase bookworm "$R" "$mirror" >"$R.log" 2>&1 || { echo "debootstrap failed: $(tail -n1 "$R.log")"; exit 1; }

@@ -52,21 +52,17 @@ class PrivateSystemBus {
   </policy>
 </busconfig>
 )";
-    Start({"/usr/bin/dbus-daemon", "--config-file=" + dir_ + "/bus.conf", "--nofork", "--nosyslog"}, "bus.log");
-    ready_ = Owned("org.freedesktop.DBus");
-    if (ready_ && daemons == Daemons::rtkit_and_polkit) {
-      Start({"/usr/lib/polkit-1/polkitd", "--no-debug"}, "polkit.log");
-      ready_ = Owned("org.freedesktop.PolicyKit1");
-    }
-    if (ready_ && daemons != Daemons::none) {
-      Start({"/usr/libexec/rtkit-daemon", "--stderr", "--no-drop-privileges", "--no-chroot", "--no-canary",
-             "--no-limit-resources", "--max-realtime-priority=" + std::to_string(kRtkitMaxPriority),
-             "--rttime-usec-max=" + std::to_string(kRtkitRtTimeUsecMax)},
-            "rtkit.log");
-      ready_ = Owned("org.freedesktop.RealtimeKit1");
-    }
+    ready_ = Start({"/usr/bin/dbus-daemon", "--config-file=" + dir_ + "/bus.conf", "--nofork", "--nosyslog"},
+                   "bus.log", "org.freedesktop.DBus");
+    // Without --no-debug polkitd says why it stops, e.g. that its user
+    // cannot enter its home (a root directory others may not search).
     if (ready_ && daemons == Daemons::rtkit_and_polkit)
-      AskPolkitOnce();
+      ready_ = Start({"/usr/lib/polkit-1/polkitd"}, "polkit.log", "org.freedesktop.PolicyKit1");
+    if (ready_ && daemons != Daemons::none)
+      ready_ = Start({"/usr/libexec/rtkit-daemon", "--stderr", "--no-drop-privileges", "--no-chroot", "--no-canary",
+                      "--no-limit-resources", "--max-realtime-priority=" + std::to_string(kRtkitMaxPriority),
+                      "--rttime-usec-max=" + std::to_string(kRtkitRtTimeUsecMax)},
+                     "rtkit.log", "org.freedesktop.RealtimeKit1");
   }
 
   PrivateSystemBus(const PrivateSystemBus&) = delete;
@@ -86,10 +82,11 @@ class PrivateSystemBus {
   bool Ready() const { return ready_; }
   const std::string& Address() const { return address_; }
 
-  // The daemons' own logs, to say why one did not come up.
+  // The daemons' own logs, to say why one did not come up, after how the
+  // last one started ended if it did.
   std::string Logs() const
   {
-    std::string all;
+    std::string all = ended_;
     for (const char* name : {"bus.log", "polkit.log", "rtkit.log"}) {
       std::ifstream log(dir_ + "/" + name);
       if (log)
@@ -99,7 +96,9 @@ class PrivateSystemBus {
   }
 
  private:
-  void Start(const std::vector<std::string>& command, const char* log)
+  // Starts a daemon and waits for it to own `name`: false if it has not
+  // within 10 s, or has ended first (which is then noted for Logs()).
+  bool Start(const std::vector<std::string>& command, const char* log, const std::string& name)
   {
     const std::string log_path = dir_ + "/" + log;
     const pid_t pid = fork();
@@ -116,24 +115,15 @@ class PrivateSystemBus {
       std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
       _exit(127);
     }
-    if (pid > 0)
-      pids_.push_back(pid);
+    if (pid <= 0)
+      return false;
+    pids_.push_back(pid);
+    return Owned(name, pid);
   }
 
-  // A polkit just started reads its rules at its first check, which can take
-  // longer than a client's bounded wait on a cold, busy machine; a desktop's
-  // polkit has been asked long before. Ask it once, as a desktop has, and
-  // wait up to 10 s for its answer, whatever it is.
-  void AskPolkitOnce() const
-  {
-    const std::string ask = "DBUS_SYSTEM_BUS_ADDRESS=" + address_ +
-                            " timeout 10 pkcheck --action-id org.freedesktop.RealtimeKit1.acquire-real-time"
-                            " --process " + std::to_string(getpid()) + " >/dev/null 2>&1";
-    [[maybe_unused]] const int answered = std::system(ask.c_str());
-  }
-
-  // Waits up to 10 s for `name` to have an owner on the bus.
-  bool Owned(const std::string& name) const
+  // Waits up to 10 s for `name` to have an owner on the bus, and no longer
+  // than `daemon` lives.
+  bool Owned(const std::string& name, pid_t daemon)
   {
     const std::string ask = "dbus-send --bus=" + address_ +
                             " --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus"
@@ -147,6 +137,23 @@ class PrivateSystemBus {
         if (std::string(text, read).find("true") != std::string::npos)
           return true;
       }
+      int status = 0;
+      if (waitpid(daemon, &status, WNOHANG) == daemon) {
+        pids_.pop_back();
+        ended_ = "== " + name + "'s daemon ended before it owned the name: " +
+                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                    : "signal " + std::to_string(WTERMSIG(status))) +
+                 "\n";
+        // As in a root made in a fresh mktemp -d, which no installed system is.
+        struct stat root {};
+        if (stat("/", &root) == 0 && (root.st_mode & S_IXOTH) == 0) {
+          char mode[8];
+          std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(root.st_mode & 0777));
+          ended_ += std::string("== / has mode ") + mode +
+                    ": a daemon that leaves root for a user of its own reaches none of its files\n";
+        }
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -155,6 +162,7 @@ class PrivateSystemBus {
   std::string dir_;
   std::string address_;
   std::vector<pid_t> pids_;
+  std::string ended_;
   bool ready_ = false;
 };
 

@@ -201,11 +201,9 @@ TEST(RealtimeRtkit, RefusalsSayWhyAndComePromptly)
 
 // rtkit's own caps are read, not assumed: its priority cap (7, under the
 // 10 asked) is what the thread gets, and its RLIMIT_RTTIME maximum is set.
-// Held out of ./test for now: on a fresh minimal Debian 12 root with the
-// whole suite's packages it fails every time, while it passes here and in a
-// bare root with only the bus, rtkit and polkit; why is not found yet. Run it
-// with --gtest_also_run_disabled_tests.
-TEST(RealtimeRtkit, DISABLED_GrantsWithinItsCaps)
+// polkit allows uid 0 every action, so the child, root without CAP_SYS_NICE,
+// is granted without a session; a desktop user is granted by its active one.
+TEST(RealtimeRtkit, GrantsWithinItsCaps)
 {
   const PrivateSystemBus bus(PrivateSystemBus::Daemons::rtkit_and_polkit);
   ASSERT_TRUE(bus.Ready()) << bus.Logs();
