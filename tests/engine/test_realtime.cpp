@@ -3,10 +3,12 @@
 // child process that has no right of its own (RLIMIT_RTPRIO 0, CAP_SYS_NICE
 // dropped). The tests run as root.
 #include <gtest/gtest.h>
+
 #include <linux/capability.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +207,11 @@ TEST(RealtimeRtkit, RefusalsSayWhyAndComePromptly)
 // is granted without a session; a desktop user is granted by its active one.
 TEST(RealtimeRtkit, GrantsWithinItsCaps)
 {
+  // A root made by a fresh `mktemp -d` (0700), as no installed system has:
+  // polkitd, which leaves root for a user of its own, cannot start there.
+  struct stat root {};
+  if (stat("/", &root) == 0 && (root.st_mode & S_IXOTH) == 0)
+    GTEST_SKIP() << "/ is closed to other users here, so polkitd cannot start";
   const PrivateSystemBus bus(PrivateSystemBus::Daemons::rtkit_and_polkit);
   ASSERT_TRUE(bus.Ready()) << bus.Logs();
 
