@@ -219,7 +219,9 @@ double NudgeMs(TfQuorvox& f)
 }
 
 // Start, then wait until the sweep ends by itself, or for `ms` and stop it.
-// `mark` runs once `mark_ms` after the start.
+// `mark` runs once `mark_ms` after the start. Looks every 250 ms: every 50
+// woke the window's thread 20 times a second, half its wake-ups, in a CPU
+// figure that is the player's.
 void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int mark_ms = 0)
 {
   f.btnStartClick(&f);
@@ -236,7 +238,7 @@ void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int
       Spin(500);
       break;
     }
-    Spin(50);
+    Spin(250);
   }
 }
 

@@ -79,6 +79,34 @@ void Recorder::Stop()
   waitpid(pid_, nullptr, 0);
   thread_.join();
   close(fd_);
+  Steady();
+}
+
+bool Recorder::HeardSince(std::size_t frame)
+{
+  std::lock_guard<std::mutex> lock(m_);
+  for (std::size_t i = 2 * frame; i < samples.size(); ++i)
+    if (samples[i] != 0)
+      return true;
+  return false;
+}
+
+// A block's time is when it arrived less the latency the server reports,
+// which can only err late: no block passes the sink after it arrives.
+// PipeWire's server hands over each 46 ms cycle at once, and its latency
+// leaves out the rest of the cycle still to be read, so the blocks of a
+// cycle came stamped alike: a saw of +-23 ms about a steady line. The sink
+// plays at a steady rate: each block passed it at the earliest time its
+// neighbours within 200 ms allow.
+void Recorder::Steady()
+{
+  constexpr std::ptrdiff_t kNear = 20;
+  const double step = static_cast<double>(kBlock) / kRate;
+  const std::vector<double> arrived = block_time;
+  const auto n = static_cast<std::ptrdiff_t>(arrived.size());
+  for (std::ptrdiff_t i = 0; i < n; ++i)
+    for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, i - kNear); j < std::min(n, i + kNear + 1); ++j)
+      block_time[i] = std::min(block_time[i], arrived[j] + static_cast<double>(i - j) * step);
 }
 
 void Recorder::Loop()
@@ -233,11 +261,13 @@ void Latencies(const std::function<void()>& start, const std::function<void()>& 
     Recorder rec;
     if (!rec.Start())
       return;
-    Spin(200);
+    Spin(200 + 10 * i);
     const std::size_t before = rec.Frames();
     const double t_start = NowS();
     start();
-    Spin(1500);
+    for (int waited = 0; !rec.HeardSince(before) && waited < 5000; waited += 10)
+      Spin(10);
+    Spin(600 + 10 * i);
     const double t_stop = NowS();
     stop();
     Spin(500);

@@ -49,6 +49,8 @@ public:
     std::lock_guard<std::mutex> lock(m_);
     return samples.size() / 2;
   }
+  // Whether a frame from `frame` on has sound, as recorded so far.
+  bool HeardSince(std::size_t frame);
   double FrameTime(std::size_t frame) const
   {
     const std::size_t b = frame / kBlock;
@@ -60,6 +62,7 @@ public:
   std::vector<double> block_time;
 
 private:
+  void Steady();
   void Loop();
   pid_t pid_ = -1;
   std::atomic<bool> ready_{false};
@@ -124,7 +127,14 @@ struct Row {
 };
 
 // Start to first sound and stop to silence at the sink, 5 runs each, added
-// to the lists given.
+// to the lists given. The stop comes 0.6 s after the first sound is heard:
+// the sweep's markers are a quarter second of silence from its first
+// second on, and a stop a fixed time after the start, on a system slow to
+// start, landed in that silence, whose beginning then read as the stop's
+// silence (JACK: "-113 ms"). A server that plays in cycles (PipeWire's 46 ms)
+// starts and silences at a cycle's end, and keys at the same times in each
+// run land at the same point of the cycle each time: each run starts and
+// stops 10 ms later than the last, as a listener's keys land anywhere in it.
 void Latencies(const std::function<void()>& start, const std::function<void()>& stop, std::vector<double>& first,
                std::vector<double>& last);
 
