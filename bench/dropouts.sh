@@ -12,7 +12,13 @@
 # plays into a recording client), alsa (no server: the tests' user-space
 # card behind ALSA's default device, which records what its clock plays).
 # paplay runs beside pulse and pipewire only. Other arguments go to the
-# benchmark: --loads=0,2 --no-paplay.
+# benchmark: --loads=0,2 --no-paplay, and --program=play, which measures
+# `build/quorvox --play --speed slow --markers --range wide` in place of the
+# window, against `build/quorvox --render` of the same settings: the
+# underruns as its line reports them, first sound from the process's start,
+# SIGTERM and SIGINT to silence, and its user and system time over the
+# sweep (QUORVOX_REALTIME=off as for the window; QUORVOX_BENCH_KEEP_LOG=1
+# prints its lines).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 system=pulse

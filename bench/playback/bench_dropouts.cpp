@@ -42,7 +42,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/playback/sink_recorder.h"
+#include "bench/playback/dropouts.h"
+#include "bench/playback/play_runs.h"
 #include "controls/dialogs.h"
 #include "controls/radiogroup.h"
 #include "devices/sound_module.h"
@@ -55,38 +56,13 @@
 
 namespace {
 
-using sinkrec::Block;
-using sinkrec::kBlock;
-using sinkrec::kRate;
-using sinkrec::NowS;
-
-// Where the sound goes: QUORVOX_BENCH_SINK, as bench/dropouts.sh sets it
-// (see sink_recorder.h); the PulseAudio null sink without it.
-std::string Sink()
-{
-  const QByteArray sink = qgetenv("QUORVOX_BENCH_SINK");
-  return sink.isEmpty() ? std::string("pulse") : sink.toStdString();
-}
+using namespace dropouts;
 
 class SilentDialogs final : public Dialogs {
 public:
   void ShowMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
   void ShowWarning(const QString& text) override { std::fprintf(stderr, "warning: %s\n", qPrintable(text)); }
 };
-
-double CpuS(clockid_t clock)
-{
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void Spin(int ms)
-{
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 void Settle(TfQuorvox& f)
 {
@@ -111,275 +87,6 @@ std::vector<std::int16_t> Reference()
     f.btnStartClick(&f);
   return device.Played();
 }
-
-// JACK: the recording client as an output device, once it has appeared.
-std::optional<OutputDevice> JackSink()
-{
-  for (int tries = 0; Sink() == "jack" && tries < 100; ++tries) {
-    for (const OutputDevice& d : SystemOutputs("jack"))
-      if (d.name == sinkrec::kJackClient)
-        return d;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::nullopt;
-}
-
-// Records the test sink through the recording process; every frame gets the
-// time it passed the sink.
-class Recorder {
-public:
-  bool Start()
-  {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      execl("/proc/self/exe", "quorvox_dropout_bench", ("--record=" + Sink()).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    fd_ = fds[0];
-    thread_ = std::thread([this] { Loop(); });
-    // Under load the recorder's start takes its time: nothing may play
-    // before it records.
-    for (int waited = 0; !ready_.load() && !ended_.load() && waited < 10000; waited += 5)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return pid_ > 0 && ready_.load() && (Sink() != "jack" || JackSink());
-  }
-  void Stop()
-  {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    thread_.join();
-    close(fd_);
-    Steady();
-  }
-  std::size_t Frames()
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    return samples.size() / 2;
-  }
-  double FrameTime(std::size_t frame) const
-  {
-    const std::size_t b = frame / kBlock;
-    return block_time[b] - static_cast<double>(kBlock - 1 - frame % kBlock) / kRate;
-  }
-  double CpuS() const { return cpu_; }  // of the thread that reads the pipe
-  // Read only once stopped.
-  std::vector<std::int16_t> samples;
-  std::vector<double> block_time;
-
-private:
-  // A block's time is when it arrived less the latency the server reports,
-  // which can only err late: no block passes the sink after it arrives.
-  // PipeWire's server hands over each 46 ms cycle at once, and its latency
-  // leaves out the rest of the cycle still to be read, so the blocks of a
-  // cycle came stamped alike: a saw of +-23 ms about a steady line. The sink
-  // plays at a steady rate: each block passed it at the earliest time its
-  // neighbours within 200 ms allow.
-  void Steady()
-  {
-    constexpr std::ptrdiff_t kNear = 20;
-    const double step = static_cast<double>(kBlock) / kRate;
-    const std::vector<double> arrived = block_time;
-    const auto n = static_cast<std::ptrdiff_t>(arrived.size());
-    for (std::ptrdiff_t i = 0; i < n; ++i)
-      for (std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, i - kNear); j < std::min(n, i + kNear + 1); ++j)
-        block_time[i] = std::min(block_time[i], arrived[j] + static_cast<double>(i - j) * step);
-  }
-  void Loop()
-  {
-    Block b{};
-    std::size_t have = 0;
-    auto* bytes = reinterpret_cast<char*>(&b);
-    while (true) {
-      const ssize_t n = read(fd_, bytes + have, sizeof b - have);
-      if (n <= 0)
-        break;
-      have += static_cast<std::size_t>(n);
-      if (have < sizeof b)
-        continue;
-      have = 0;
-      if (b.t == sinkrec::kReady) {
-        ready_.store(true);
-        continue;
-      }
-      std::lock_guard<std::mutex> lock(m_);
-      samples.insert(samples.end(), b.frames, b.frames + 2 * kBlock);
-      block_time.push_back(b.t);
-    }
-    cpu_ = ::CpuS(CLOCK_THREAD_CPUTIME_ID);
-    ended_.store(true);
-  }
-  pid_t pid_ = -1;
-  std::atomic<bool> ready_{false};
-  std::atomic<bool> ended_{false};
-  int fd_ = -1;
-  std::thread thread_;
-  std::mutex m_;
-  double cpu_ = 0;
-};
-
-bool Silent(const std::vector<std::int16_t>& s, std::size_t frame) { return s[2 * frame] == 0 && s[2 * frame + 1] == 0; }
-
-std::size_t FirstSound(const std::vector<std::int16_t>& s, std::size_t from = 0)
-{
-  std::size_t i = from;
-  while (2 * i + 1 < s.size() && Silent(s, i))
-    ++i;
-  return i;
-}
-
-std::size_t LastSound(const std::vector<std::int16_t>& s)
-{
-  std::size_t n = s.size() / 2;
-  while (n > 0 && Silent(s, n - 1))
-    --n;
-  return n;  // one past
-}
-
-struct Comparison {
-  int dropouts = 0;
-  std::size_t inserted = 0;  // silent frames the server put in
-  std::size_t lost = 0;      // frames of the reference that never came
-  std::size_t matched = 0;
-  std::size_t expected = 0;
-  bool diverged = false;
-};
-
-bool Equal(const std::vector<std::int16_t>& a, std::size_t i, const std::vector<std::int16_t>& b, std::size_t j,
-           std::size_t n)
-{
-  if (2 * (i + n) > a.size() || 2 * (j + n) > b.size())
-    return false;
-  return std::memcmp(a.data() + 2 * i, b.data() + 2 * j, n * 4) == 0;
-}
-
-// Walks the recording along the reference from their first sounds; where
-// they part, skips the recording's silence and finds the reference again
-// within 2 s ahead.
-Comparison Compare(const std::vector<std::int16_t>& rec, const std::vector<std::int16_t>& ref)
-{
-  Comparison c;
-  std::size_t r = FirstSound(rec);
-  std::size_t e = FirstSound(ref);
-  const std::size_t ref_end = LastSound(ref);
-  const std::size_t rec_frames = rec.size() / 2;
-  c.expected = ref_end - e;
-  while (e < ref_end && r < rec_frames) {
-    if (rec[2 * r] == ref[2 * e] && rec[2 * r + 1] == ref[2 * e + 1]) {
-      ++c.matched;
-      ++r;
-      ++e;
-      continue;
-    }
-    std::size_t z = 0;
-    while (r + z < rec_frames && Silent(rec, r + z))
-      ++z;
-    std::size_t q = e;
-    const std::size_t limit = std::min(ref_end, e + 2 * kRate);
-    while (q < limit && !Equal(rec, r + z, ref, q, 256))
-      ++q;
-    if (q == limit) {
-      c.diverged = true;
-      break;
-    }
-    ++c.dropouts;
-    c.inserted += z;
-    c.lost += q - e;
-    r += z;
-    e = q;
-  }
-  return c;
-}
-
-// What competes for the cores: busy loops in the player's own session
-// (the scheduler groups a session's processes, so these barely touch it),
-// busy loops each in a session of its own (as other programs on a desktop
-// are), or a parallel build of Quorvox itself in a session of its own.
-struct LoadKind {
-  enum Kind { own_session, other_sessions, build } kind = own_session;
-  int loops = 0;
-  std::string Name() const
-  {
-    switch (kind) {
-    case other_sessions: return std::to_string(loops) + " loops, other sessions";
-    case build: return "parallel build, other session";
-    default: return std::to_string(loops) + " loops, own session";
-    }
-  }
-};
-
-// Where the build load builds: bench/dropouts.sh names a scratch folder.
-std::string BuildLoadDir()
-{
-  const QByteArray dir = qgetenv("QUORVOX_BENCH_BUILD_DIR");
-  return dir.isEmpty() ? std::string("/tmp/quorvox-bench-build") : dir.toStdString();
-}
-
-class Load {
-public:
-  explicit Load(const LoadKind& load)
-  {
-    if (load.kind == LoadKind::build) {
-      // Cleaned and built again for as long as the run lasts.
-      const std::string script = "while :; do cmake --build '" + BuildLoadDir() + "' --target clean >/dev/null 2>&1; "
-                                 "cmake --build '" + BuildLoadDir() + "' -j 4 >/dev/null 2>&1; done";
-      Spawn(script, true);
-      return;
-    }
-    for (int i = 0; i < load.loops; ++i)
-      Spawn("while :; do :; done", load.kind == LoadKind::other_sessions);
-  }
-  ~Load()
-  {
-    // Each load leads a process group of its own; the build's compilers too.
-    for (pid_t pid : pids_) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-private:
-  void Spawn(const std::string& script, bool own_session)
-  {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (own_session)
-        setsid();
-      else
-        setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    setpgid(pid, pid);  // either order of the race leaves the same group
-    pids_.push_back(pid);
-  }
-
-  std::vector<pid_t> pids_;
-};
-
-double Median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct Row {
-  std::string player;
-  LoadKind load;
-  Comparison cmp;
-  double first_sound_ms = 0;
-  double stop_ms = 0;
-  double cpu_percent = 0;
-  std::string underruns = "-";  // what the device itself counted
-  std::string readings = "-";  // how far the readings ran ahead (+) of their sound
-  double nudge_ms = 0;         // Page Up in Manual to the new frequency at the sink
-};
 
 // Every change of two labels, with the time on the recorder's clock.
 class LabelWatch {
@@ -425,39 +132,6 @@ std::vector<QString> PlanTexts()
   for (long double f : plan)
     texts.push_back(QString::fromStdString(FormatHz(f)));
   return texts;
-}
-
-// Start to first sound and Stop to silence at the sink, each a median of 5.
-// A server that plays in cycles (PipeWire's 46 ms) starts and silences at
-// a cycle's end, and keys at the same times in each run land at the same
-// point of the cycle each time: each run starts and stops 10 ms later than
-// the last, as a listener's keys land anywhere in it.
-template <typename StartFn, typename StopFn>
-void Latencies(Row& row, StartFn start, StopFn stop)
-{
-  std::vector<double> first, last;
-  for (int i = 0; i < 5; ++i) {
-    Recorder rec;
-    if (!rec.Start())
-      return;
-    Spin(200 + 10 * i);
-    const std::size_t before = rec.Frames();
-    const double t_start = NowS();
-    start();
-    Spin(1500 + 10 * i);
-    const double t_stop = NowS();
-    stop();
-    Spin(500);
-    rec.Stop();
-    const std::size_t f = FirstSound(rec.samples, before);
-    const std::size_t l = LastSound(rec.samples);
-    if (f >= l)
-      continue;
-    first.push_back((rec.FrameTime(f) - t_start) * 1000);
-    last.push_back((rec.FrameTime(l - 1) - t_stop) * 1000);
-  }
-  row.first_sound_ms = Median(first);
-  row.stop_ms = Median(last);
 }
 
 // How far each reading came before (+) or after its chunk reached the sink:
@@ -570,7 +244,9 @@ void PlaySweep(TfQuorvox& f, int ms, const std::function<void()>& mark = {}, int
 
 Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool measure_readings)
 {
-  Row row{"Quorvox", kind, {}, 0, 0, 0};
+  Row row;
+  row.player = "Quorvox";
+  row.load = kind;
   Load load(kind);
   GlobalMemory memory;
   SilentDialogs dialogs;
@@ -619,69 +295,15 @@ Row WindowRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, bool m
     }
   }
 
-  Latencies(row, [&] { f.btnStartClick(&f); }, [&] { f.btnStartClick(&f); });
+  std::vector<double> first, last;
+  Latencies([&] { f.btnStartClick(&f); }, [&] { f.btnStartClick(&f); }, first, last);
+  row.first_sound_ms = Median(first);
+  row.stop_ms = Median(last);
   row.nudge_ms = NudgeMs(f);
   static bool said = false;
   if (!said)
     std::printf("sample thread: %s\n", f.SamplePriorityNote().c_str());
   said = true;
-  return row;
-}
-
-std::string WriteWav(const std::vector<std::int16_t>& samples)
-{
-  char path[] = "/tmp/quorvox-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
-  auto u32 = [&](std::uint32_t v) { [[maybe_unused]] auto n = write(fd, &v, 4); };
-  auto u16 = [&](std::uint16_t v) { [[maybe_unused]] auto n = write(fd, &v, 2); };
-  auto tag = [&](const char* s) { [[maybe_unused]] auto n = write(fd, s, 4); };
-  tag("RIFF"), u32(36 + data), tag("WAVE"), tag("fmt "), u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4),
-      u16(16), tag("data"), u32(data);
-  [[maybe_unused]] auto n = write(fd, samples.data(), data);
-  close(fd);
-  return path;
-}
-
-pid_t Paplay(const std::string& wav)
-{
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execlp("paplay", "paplay", "-d", "testsink", wav.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-Row PaplayRun(const LoadKind& kind, const std::vector<std::int16_t>& ref, const std::string& wav)
-{
-  Row row{"paplay", kind, {}, 0, 0, 0};
-  Load load(kind);
-  Recorder rec;
-  if (!rec.Start())
-    return row;
-  Spin(200);
-  QElapsedTimer wall;
-  wall.start();
-  const pid_t pid = Paplay(wav);
-  rusage usage{};
-  int status = 0;
-  wait4(pid, &status, 0, &usage);
-  const double seconds = static_cast<double>(wall.elapsed()) / 1000;
-  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-  Spin(500);
-  rec.Stop();
-  row.cpu_percent = 100.0 * cpu / seconds;
-  row.cmp = Compare(rec.samples, ref);
-
-  pid_t running = 0;
-  Latencies(
-      row, [&] { running = Paplay(wav); },
-      [&] {
-        kill(running, SIGINT);
-        waitpid(running, nullptr, 0);
-      });
   return row;
 }
 
@@ -694,6 +316,20 @@ void Print(const Row& r)
               r.player.c_str(), r.load.Name().c_str(), r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched,
               r.cmp.expected, r.cmp.diverged ? " (diverged)" : "", r.underruns.c_str(), r.first_sound_ms, r.stop_ms,
               r.cpu_percent, r.readings.c_str(), nudge);
+  std::fflush(stdout);
+}
+
+// A process's row: SIGTERM and SIGINT to silence in place of the window's
+// readings.
+void PrintProcess(const Row& r)
+{
+  char sigint[32] = "-";
+  if (r.sigint_ms)
+    std::snprintf(sigint, sizeof sigint, "%.0f ms", *r.sigint_ms);
+  std::printf("| %-14s | %s | %d | %zu | %zu | %zu of %zu%s | %s | %.0f ms | %.0f ms | %s | %.2f %% |\n",
+              r.player.c_str(), r.load.Name().c_str(), r.cmp.dropouts, r.cmp.inserted, r.cmp.lost, r.cmp.matched,
+              r.cmp.expected, r.cmp.diverged ? " (diverged)" : "", r.underruns.c_str(), r.first_sound_ms, r.stop_ms,
+              sigint, r.cpu_percent);
   std::fflush(stdout);
 }
 
@@ -715,6 +351,7 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   std::vector<LoadKind> loads;
   bool yardstick = true;
+  bool window = true;
   // A list of loop counts: "6,8".
   auto counts = [](const char* p, LoadKind::Kind kind, std::vector<LoadKind>& into) {
     for (char* end = nullptr; *p; p = *end ? end + 1 : end) {
@@ -732,6 +369,10 @@ int main(int argc, char** argv)
       counts(a.c_str() + 8, LoadKind::own_session, loads);
     else if (a.rfind("--external-loads=", 0) == 0)
       counts(a.c_str() + 17, LoadKind::other_sessions, loads);
+    else if (a == "--program=play")
+      window = false;
+    else if (a == "--program=window")
+      window = true;
     else if (a == "--build-load")
       loads.push_back({LoadKind::build, 0});
     else {
@@ -741,6 +382,22 @@ int main(int argc, char** argv)
   }
   if (loads.empty())
     loads = {{LoadKind::own_session, 0}, {LoadKind::own_session, 2}, {LoadKind::own_session, 4}};
+  if (!window) {
+    const std::vector<std::int16_t> ref = RenderReference();
+    if (ref.empty())
+      return 1;
+    const std::string wav = WriteWav(ref);
+    std::printf("| player | load | dropouts | silent frames inserted | frames lost | frames matched | "
+                "device underruns | first sound (from exec) | SIGTERM to silence | SIGINT to silence | "
+                "CPU per second |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const LoadKind& load : loads) {
+      PrintProcess(PlayRun(load, ref));
+      if (yardstick)
+        PrintProcess(PaplayRun(load, ref, wav, {SIGTERM, SIGINT}));
+    }
+    unlink(wav.c_str());
+    return 0;
+  }
   const std::vector<std::int16_t> ref = Reference();
   const std::string wav = WriteWav(ref);
   std::printf("| player | load | dropouts | silent frames inserted | frames lost | frames matched | "
@@ -749,7 +406,7 @@ int main(int argc, char** argv)
   for (const LoadKind& load : loads) {
     Print(WindowRun(load, ref, true));
     if (yardstick)
-      Print(PaplayRun(load, ref, wav));
+      Print(PaplayRun(load, ref, wav, {SIGINT}));
   }
   unlink(wav.c_str());
   return 0;
