@@ -11,26 +11,20 @@
 #include "devices/loop.h"
 #include "devices/sound_module.h"
 #include "devices/wake.h"
+#include "devices/waveout_real.h"
 #include "devices/waveout_ring.h"
 #include "engine/globalmem.h"
 #include "engine/messages.h"
 #include "engine/realtime.h"
 #include "synth/numtext.h"
-#ifdef _WIN32
-#include "devices/windows/waveout_winmm.h"
-#else
-#include "devices/waveout_rtaudio.h"
-#endif
 
 namespace {
 
 #ifdef _WIN32
-using RealWaveOut = WinMMWaveOut;
 // The system's wave output neither counts a late buffer nor stops at a frame.
 std::uint64_t Underruns(const WinMMWaveOut&) { return 0; }
 void LimitRun(WinMMWaveOut&, std::uint64_t) {}
 #else
-using RealWaveOut = RtAudioWaveOut;
 std::uint64_t Underruns(const StreamWaveOut& device) { return device.Underruns(); }
 void LimitRun(StreamWaveOut& device, std::uint64_t frames) { device.SetFrameLimit(static_cast<std::int64_t>(frames)); }
 #endif

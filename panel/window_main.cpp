@@ -28,25 +28,19 @@
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/identity.h"
+#include "devices/waveout_real.h"
 #ifdef _WIN32
-#include "devices/windows/waveout_winmm.h"
 #include "cli/windows/console_win.h"
 #include "panel/windows/fonts_win.h"
-#else
-#include "devices/waveout_rtaudio.h"
 #endif
 
 namespace {
 
 #ifdef _WIN32
-using RealWaveOut = WinMMWaveOut;
-
 // An interactive Windows session always has its desktop.
 bool DisplayAvailable() { return true; }
 
 #else
-using RealWaveOut = RtAudioWaveOut;
-
 // True when an X server answers on a local display like ":0" or ":1.0".
 bool LocalXServerAnswers(const char* display)
 {
