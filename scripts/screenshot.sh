@@ -13,6 +13,7 @@ quorvox_install_packages imagemagick xdotool
 quorvox_build "$QUORVOX_ROOT/build" -DCMAKE_BUILD_TYPE=Release >&2
 root=$QUORVOX_ROOT
 out=${1:-$root/docs}
+mkdir -p "$out"
 d=$(mktemp -d); chmod 700 "$d"
 export XDG_RUNTIME_DIR="$d" HOME="$d" PULSE_SERVER="unix:$d/native"
 pa= xv= q=
