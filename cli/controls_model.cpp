@@ -165,6 +165,15 @@ void ControlsModel::Apply(const RenderSettings& s)
   }
 }
 
+void ControlsModel::StartWith(const RenderSettings& s)
+{
+  FormCreate();
+  if (s.seed)
+    g_.random_source.Seed(*s.seed);
+  Apply(s);
+  btnStartClick();
+}
+
 void ControlsModel::btnStartClick()
 {
   Command([](Generator& g) {
@@ -181,6 +190,15 @@ void ControlsModel::FormCloseQuery()
     g.StopOutput();
     g.FinishClosing();
     g.shutoff = true;
+  });
+}
+
+void ControlsModel::FormDestroy()
+{
+  Command([](Generator& g) {
+    g.StopOutput();
+    g.FinishClosing();
+    g.ReleaseGenerator();
   });
 }
 

@@ -26,8 +26,12 @@ public:
   // The settings of a render or a play, in the order a person working down
   // the window sets them.
   void Apply(const RenderSettings& s);
+  // As a render and a play start: the window made, its noise seeded where
+  // the settings fix it, the settings applied, Start pressed.
+  void StartWith(const RenderSettings& s);
   void btnStartClick();
   void FormCloseQuery();
+  void FormDestroy();
   // The generator moved a manual trackbar for the lock (its view was told).
   void MovedForLock(GeneratorView::Side side, int position);
 

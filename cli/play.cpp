@@ -146,13 +146,9 @@ void RunSamples(PlaySession& p)
   LoopWaveOutTarget target(loop, deliver);
   g.SetTarget(&target);
 
-  controls.FormCreate();
-  if (p.settings.seed)
-    g.random_source.Seed(*p.settings.seed);
-  controls.Apply(p.settings);
   if (p.settings.frames)
     LimitRun(device, p.settings.frames);
-  controls.btnStartClick();
+  controls.StartWith(p.settings);
   if (!g.sweep_running) {
     p.refused = !view.open_failed;
     p.ready.set_value(nullptr);
@@ -164,9 +160,7 @@ void RunSamples(PlaySession& p)
   if (!g.all_written)
     p.underruns.store(Underruns(device));
   p.playing.store(false);
-  g.StopOutput();
-  g.FinishClosing();
-  g.ReleaseGenerator();
+  controls.FormDestroy();
   device.LeaveThread();
   p.finished.store(true);
   p.main_loop.Post([] {});

@@ -43,10 +43,7 @@ public:
 
   void Deliver()
   {
-    while (!notes_.empty()) {
-      const WaveOutNote note = notes_.front();
-      notes_.pop_front();
-      generator_->Notify(note);
+    while (DeliverOne()) {
     }
   }
 
@@ -54,15 +51,22 @@ public:
   // posted is all there is.
   bool WaitFor(const std::function<bool()>& done, int /*ms*/) override
   {
-    while (!done() && !notes_.empty()) {
-      const WaveOutNote note = notes_.front();
-      notes_.pop_front();
-      generator_->Notify(note);
+    while (!done() && DeliverOne()) {
     }
     return done();
   }
 
 private:
+  bool DeliverOne()
+  {
+    if (notes_.empty())
+      return false;
+    const WaveOutNote note = notes_.front();
+    notes_.pop_front();
+    generator_->Notify(note);
+    return true;
+  }
+
   Generator*& generator_;
   std::deque<WaveOutNote> notes_;
 };
@@ -157,20 +161,11 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   ControlsModel controls(generator, [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls);
   struct Release {
-    Generator& g;
-    ~Release()
-    {
-      g.StopOutput();
-      g.FinishClosing();
-      g.ReleaseGenerator();
-    }
-  } release{generator};
+    ControlsModel& c;
+    ~Release() { c.FormDestroy(); }
+  } release{controls};
 
-  controls.FormCreate();
-  if (settings.seed)
-    generator.random_source.Seed(*settings.seed);
-  controls.Apply(settings);
-  controls.btnStartClick();
+  controls.StartWith(settings);
   if (device.Opens() == 0)
     return kExitBadInput;  // the generator refused to start, and its message said why
 
