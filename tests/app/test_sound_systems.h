@@ -18,11 +18,13 @@
 #include <QTemporaryDir>
 
 #include <jack/jack.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "devices/sound_systems.h"
@@ -172,18 +174,24 @@ inline testing::AssertionResult TestSink(System system, std::optional<AlsaCard>&
 
 // A JACK client with two inputs that keeps every frame it is given as
 // 16-bit samples (RtAudio hands JACK sample / 32768, so this is exact).
+// Its name is its own: the server renames a client whose name is taken
+// (one of an earlier test's that it has not yet let go), and an output
+// looked up by the usual name would then be the other's, which nobody hears.
 class JackRecorder {
 public:
-  static constexpr const char* kName = "quorvox-recorder";
-
   ~JackRecorder() { Close(); }
+
+  const std::string& Name() const { return name_; }
 
   testing::AssertionResult Start()
   {
+    static int made = 0;
+    name_ = "quorvox-recorder-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
     samples_.assign(std::size_t{60} * 44100 * 2, 0);
-    client_ = jack_client_open(kName, JackNoStartServer, nullptr);
+    client_ = jack_client_open(name_.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
+                               nullptr);
     if (!client_)
-      return testing::AssertionFailure() << "the JACK recorder found no server";
+      return testing::AssertionFailure() << "the JACK recorder " << name_ << " found no server or its name taken";
     in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client_, &JackRecorder::Process, this);
@@ -223,6 +231,7 @@ private:
     return 0;
   }
 
+  std::string name_;
   jack_client_t* client_ = nullptr;
   jack_port_t* in_[2] = {nullptr, nullptr};
   std::vector<std::int16_t> samples_;
@@ -238,10 +247,26 @@ public:
   // `dir`: the ALSA card's, for bare ALSA.
   explicit SinkRecorder(System system, QString dir = {}) : system_(system), dir_(std::move(dir)) {}
 
+  // For JACK, also finds the recorder among the outputs a player lists:
+  // a player given no output would play on, heard by nobody.
   testing::AssertionResult Start()
   {
     switch (system_) {
-    case System::kJack: return jack_.Start();
+    case System::kJack: {
+      const testing::AssertionResult started = jack_.Start();
+      if (!started)
+        return started;
+      std::string listed;
+      for (const OutputDevice& d : SystemOutputs("jack")) {
+        if (d.name == jack_.Name())
+          device_ = d;
+        listed += " \"" + d.name + "\"";
+      }
+      if (!device_)
+        return testing::AssertionFailure() << "the JACK recorder " << jack_.Name()
+                                           << " is not among the outputs listed:" << listed;
+      return started;
+    }
     case System::kAlsa: return testing::AssertionSuccess();  // ALSA writes the file from each open on
     default: return monitor_.Start();
     }
@@ -264,21 +289,14 @@ public:
   }
 
   // The output the window must play on; nothing for the default one.
-  std::optional<OutputDevice> Device() const
-  {
-    if (system_ != System::kJack)
-      return std::nullopt;
-    for (const OutputDevice& d : SystemOutputs("jack"))
-      if (d.name == JackRecorder::kName)
-        return d;
-    return std::nullopt;
-  }
+  std::optional<OutputDevice> Device() const { return device_; }
 
 private:
   System system_;
   QString dir_;
   MonitorRecorder monitor_;
   JackRecorder jack_;
+  std::optional<OutputDevice> device_;
 };
 
 // A server of a test's own, started by scripts/sound-server.sh, for tests
