@@ -22,8 +22,10 @@ public:
   // The stream failed for good.
   virtual void StreamFailed(MMRESULT code) = 0;
   // Before a Render, from streams that know: how many frames the system
-  // holds ahead of what that Render fills, so when its first frame is heard.
+  // holds ahead of what that Render fills, so when its first frame is heard;
+  // kHeardUnknown while the system has not said.
   virtual void HeardAfter(std::uint32_t /*frames*/) {}
+  static constexpr std::uint32_t kHeardUnknown = 0xffffffff;
 };
 
 class AudioStream {

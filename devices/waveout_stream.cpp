@@ -42,19 +42,41 @@ enum class Command { kOpen, kStart, kAbort, kDrain, kClose };
 struct StreamWaveOut::Wake : WakeUp {};
 
 // When a frame of the run is heard: frame `anchor_frame` at `anchor_ns`,
-// and on at the sample rate. The audio thread writes it, any thread reads
-// it; `seq` is odd while a write is under way.
+// and on at the sample rate, up to `end_frame`, the last handed over: a
+// system that stops asking (a frozen server) has heard no more than that.
+// The audio thread writes it, any thread reads it; `seq` is odd while a
+// write is under way. What it has said is never taken back (`said`).
 struct StreamWaveOut::Clock {
   std::atomic<std::uint32_t> seq{0};
   std::atomic<std::int64_t> anchor_frame{-1};
   std::atomic<std::int64_t> anchor_ns{0};
+  std::atomic<std::int64_t> end_frame{0};
+  mutable std::atomic<std::int64_t> said{-1};
+  // The run's silences and stall (see SilencesHeard, StalledAt), kept past
+  // its close for whoever asks at the end.
+  std::atomic<std::uint32_t> gaps{0};
+  std::atomic<std::int64_t> gap_frames{0};
+  std::atomic<std::int64_t> longest_gap{0};
+  std::atomic<std::int64_t> stalled_at{-1};
 
-  void Set(std::int64_t frame, std::int64_t ns)
+  void Set(std::int64_t frame, std::int64_t ns, std::int64_t end)
   {
     seq.fetch_add(1, std::memory_order_acq_rel);
     anchor_frame.store(frame, std::memory_order_relaxed);
     anchor_ns.store(ns, std::memory_order_relaxed);
+    end_frame.store(end, std::memory_order_relaxed);
     seq.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  // A new run: nothing heard yet.
+  void Reset()
+  {
+    Set(-1, 0, 0);
+    said.store(-1);
+    gaps.store(0);
+    gap_frames.store(0);
+    longest_gap.store(0);
+    stalled_at.store(-1);
   }
 
   std::int64_t Now() const
@@ -63,12 +85,16 @@ struct StreamWaveOut::Clock {
       const std::uint32_t before = seq.load(std::memory_order_acquire);
       const std::int64_t frame = anchor_frame.load(std::memory_order_relaxed);
       const std::int64_t ns = anchor_ns.load(std::memory_order_relaxed);
+      const std::int64_t end = end_frame.load(std::memory_order_relaxed);
       if ((before & 1) || seq.load(std::memory_order_acquire) != before)
         continue;
       if (frame < 0)
-        return -1;
-      const std::int64_t heard = frame + (NowNs() - ns) * 44100 / 1000000000;
-      return heard < -1 ? -1 : heard;
+        return said.load();
+      const std::int64_t heard = std::min(frame + (NowNs() - ns) * 44100 / 1000000000, end);
+      std::int64_t last = said.load();
+      while (heard > last && !said.compare_exchange_weak(last, heard)) {
+      }
+      return std::max(heard, last);
     }
   }
 };
@@ -95,6 +121,11 @@ struct StreamWaveOut::Session final : StreamClient {
   std::int64_t handed = 0;              // frames of the run handed over
   std::atomic<std::int64_t> limit{-1};  // frames of a run handed over at most; -1 for no limit
   std::uint32_t heard_after = 0;        // what the system holds ahead of this callback
+  // When the system said the run's frame `said_frame` would be heard, so
+  // when each later one should be if it plays on without a break; -1
+  // before it first says.
+  std::int64_t said_frame = -1;
+  std::int64_t said_ns = 0;
   unsigned seen_write_errors = 0;
   int failed_run = 0;
 
@@ -110,6 +141,7 @@ struct StreamWaveOut::Session final : StreamClient {
   std::atomic<unsigned> write_errors{0};
   std::atomic<std::int64_t> first_hand_over_ns{0};
   std::atomic<std::uint64_t> underruns{0};
+  std::atomic<std::int64_t> last_render_ns{0};
   std::atomic<bool> done{false};        // the device thread has closed the stream and ended
 
   std::mutex m;
@@ -130,6 +162,7 @@ struct StreamWaveOut::Session final : StreamClient {
 
   int Render(std::int16_t* out, unsigned frames) override;
   void HeardAfter(std::uint32_t frames) override { heard_after = frames; }
+  void Anchor(std::int64_t first, std::int64_t end);
   void HandOverFailed() override { write_errors.fetch_add(1, std::memory_order_relaxed); }
   void StreamFailed(MMRESULT code) override { Fail(code); }
   void Fail(MMRESULT code);
@@ -140,6 +173,7 @@ struct StreamWaveOut::Session final : StreamClient {
 void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
 {
   bool open = false;
+  std::int64_t polled_ns = NowNs();
   for (bool going = true; going;) {
     std::pair<Command, std::uint32_t> c;
     {
@@ -148,6 +182,16 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
                              [&] { return !s->commands.empty(); })) {
         if (open && s->stream->Lost())
           s->Fail(MMSYSERR_NODRIVER);
+        // A poll that comes this late was itself held up (this process
+        // stopped, or starved): the system's silence meanwhile is not its own.
+        const std::int64_t now = NowNs();
+        const bool on_time = now - polled_ns < std::int64_t{kStallMs} * 1000000 / 2;
+        polled_ns = now;
+        if (open && on_time && (s->run.load() & 1) && !s->failed.load() &&
+            now - s->last_render_ns.load(std::memory_order_relaxed) > std::int64_t{kStallMs} * 1000000) {
+          s->clock->stalled_at.store(s->clock->Now());
+          s->Fail(MMSYSERR_NODRIVER);
+        }
       }
       c = s->commands.front();
       s->commands.pop_front();
@@ -162,6 +206,7 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
     }
     case Command::kStart: {
       std::uint32_t halted = c.second;
+      s->last_render_ns.store(NowNs(), std::memory_order_relaxed);
       if (open && s->run.compare_exchange_strong(halted, halted | 1) && s->stream->Start() != MMSYSERR_NOERROR)
         s->Fail(MMSYSERR_ERROR);
       break;
@@ -188,9 +233,35 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
 
 // ---- Audio thread: copies, counts, signals. No locks, no allocation.
 
+// The run's frame `first` is heard `heard_after` from now, or that is not
+// known yet. Later than the last word said, by more than the systems' own
+// figures wander, means a silence at the sink (a frozen server or player,
+// a hand-over too late): a gap. Each word is compared with the last one
+// only, so a sink whose clock runs a little slower than ours adds none.
+void StreamWaveOut::Session::Anchor(std::int64_t first, std::int64_t end)
+{
+  if (heard_after == kHeardUnknown)
+    return;
+  const std::int64_t ns = NowNs() + std::int64_t{heard_after} * 1000000000 / 44100;
+  if (said_frame >= 0) {
+    const std::int64_t due = said_ns + (first - said_frame) * 1000000000 / 44100;
+    const std::int64_t late = (ns - due) * 44100 / 1000000000;
+    if (late > kGapFrames) {
+      clock->gaps.fetch_add(1, std::memory_order_relaxed);
+      clock->gap_frames.fetch_add(late, std::memory_order_relaxed);
+      if (late > clock->longest_gap.load(std::memory_order_relaxed))
+        clock->longest_gap.store(late, std::memory_order_relaxed);
+    }
+  }
+  said_frame = first;
+  said_ns = ns;
+  clock->Set(first, ns, end);
+}
+
 int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
 {
   busy.store(true);
+  last_render_ns.store(NowNs(), std::memory_order_relaxed);
   const bool playing = run.load() & 1;
   if (!playing || failed.load()) {
     std::memset(out, 0, std::size_t{frames} * 4);
@@ -219,8 +290,8 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
       most < 0 ? frames : static_cast<unsigned>(std::clamp<std::int64_t>(most - handed, 0, frames));
   unsigned done_frames = 0;
   bool any_finished = false;
-  if (queued.Front() && wanted > 0)
-    clock->Set(handed, NowNs() + std::int64_t{heard_after} * 1000000000 / 44100);
+  const bool sounding = queued.Front() && wanted > 0;
+  const std::int64_t from = handed;
   while (done_frames < wanted) {
     Segment* s = queued.Front();
     if (!s)
@@ -245,6 +316,8 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
       any_finished = true;
     }
   }
+  if (sounding)
+    Anchor(from, handed);
   if (done_frames < frames) {
     std::memset(out + 2 * std::size_t{done_frames}, 0, std::size_t{frames - done_frames} * 4);
     if (done_frames < wanted)
@@ -406,6 +479,13 @@ std::uint64_t StreamWaveOut::Underruns() const
   return s ? s->underruns.load() : 0;
 }
 
+StreamWaveOut::Gaps StreamWaveOut::SilencesHeard() const
+{
+  return {clock_->gaps.load(), clock_->gap_frames.load(), clock_->longest_gap.load()};
+}
+
+std::int64_t StreamWaveOut::StalledAt() const { return clock_->stalled_at.load(); }
+
 unsigned StreamWaveOut::HandOverErrors() const
 {
   const Session* s = Latest();
@@ -499,7 +579,8 @@ MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
     s.frame = 0;
     s.passes_played = 0;
     s.handed = 0;
-    clock_->Set(-1, 0);
+    clock_->Reset();
+    s.said_frame = -1;
     s.failed_run = 0;
     s.seen_write_errors = s.write_errors.load();
     s.first_hand_over_ns.store(0);

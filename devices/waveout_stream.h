@@ -57,6 +57,18 @@ public:
   // Callbacks since the open that found fewer frames queued than asked for
   // (within the limit) and filled the rest with silence.
   std::uint64_t Underruns() const;
+  // Silences the sink heard in the run since the open, each longer than
+  // kGapFrames: how many, their frames in all and the longest.
+  struct Gaps {
+    std::uint32_t count = 0;
+    std::int64_t frames = 0;
+    std::int64_t longest = 0;
+  };
+  Gaps SilencesHeard() const;
+  // The frame heard when the system stopped asking for sound for
+  // kStallMs with the run playing (a frozen server), else -1. The device
+  // then fails as a dead one does.
+  std::int64_t StalledAt() const;
   // Hand-overs to the sound system that failed since the open (each is
   // followed by one callback of silence while the queue holds).
   unsigned HandOverErrors() const;
@@ -67,6 +79,13 @@ public:
   static constexpr int kQueueCapacity = 64;
   static constexpr int kOpenBoundMs = 2000;
   static constexpr int kExitBoundMs = 1000;
+  // The systems' figures for when a frame is heard wander by up to a cycle
+  // of their own (PipeWire's graph: 1024 or 2048 frames); a silence longer
+  // than this is a gap.
+  static constexpr std::int64_t kGapFrames = 4410;
+  // Longer than any system waits between two requests for sound (PulseAudio
+  // and PipeWire ask for this stream's 279 ms in parts; JACK every period).
+  static constexpr int kStallMs = 2000;
 
   struct Session;
   struct Link;

@@ -218,7 +218,9 @@ void PulseOutput::Fill()
   const std::uint32_t ahead = FramesAhead(room);
   std::size_t made = 0;
   for (; made < blocks; ++made) {
-    client_.HeardAfter(ahead + static_cast<std::uint32_t>(made) * kFramesPerCallback);
+    client_.HeardAfter(ahead == StreamClient::kHeardUnknown
+                           ? ahead
+                           : ahead + static_cast<std::uint32_t>(made) * kFramesPerCallback);
     if (render_(block_.data() + made * kFramesPerCallback * 2, kFramesPerCallback) == 2) {
       running_ = false;  // the output is dead: nothing more to hand over
       break;
@@ -248,12 +250,14 @@ std::uint32_t PulseOutput::FramesAhead(std::size_t room)
     const std::size_t taken = timing->playing ? static_cast<std::size_t>(cycle_bytes_) : 0;
     return static_cast<std::uint32_t>((queued + taken) / 4 + timing->sink_usec * 44100 / 1000000);
   }
-  // Until the first timing update, nothing known.
+  // Until the first timing update, nothing known. A figure below nothing
+  // is what the server played of its own while this stream gave it none
+  // (it was frozen, or we were): this write is heard at once.
   pa_usec_t usec = 0;
   int negative = 0;
-  if (pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
-    return static_cast<std::uint32_t>(usec * 44100 / 1000000);
-  return 0;
+  if (pa_stream_get_latency(stream_, &usec, &negative) == 0)
+    return negative ? 0 : static_cast<std::uint32_t>(usec * 44100 / 1000000);
+  return StreamClient::kHeardUnknown;
 }
 
 bool PulseOutput::Wait(pa_operation* op)

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -82,7 +83,8 @@ void PlaySoundsAsTheRender(System system)
     std::size_t frames = 0;
     EXPECT_TRUE(wavetest::PlaysExactly(recorded, FirstSound(recorded),
                                        std::span<const std::int16_t>(wav.samples).subspan(2 * skip), frames));
-    EXPECT_EQ(frames, wav.Frames() - skip);
+    EXPECT_EQ(frames, wav.Frames() - skip) << "of " << recorded.size() / 2 << " frames recorded, "
+                                           << FirstSound(recorded) << " silent before the first sound";
   }
 }
 
@@ -137,17 +139,80 @@ void KilledServerGivesTheInterruptedStatus(System system)
       << lines[0].toStdString();
 }
 
+// A server or the player frozen 1 s into a 3 s play: a freeze it comes
+// back from leaves silence in the sound, which the play names with its
+// length; a server that never comes back within the play is named as not
+// answering (JACK's as gone, as its client is cut off). Either way the
+// interrupted status and one line, never "done".
+void FreezeGivesTheInterruptedStatusAndOneLine(System system)
+{
+  const QString gap = QStringLiteral("^quorvox: the sound was interrupted: \\d+\\.\\d s of silence was played in it "
+                                     "\\(\\d+ gaps?(, the longest \\d+\\.\\d s)?\\), as the sound system or this "
+                                     "program was held up$");
+  const QString gone = system == System::kJack
+                           ? QStringLiteral("^quorvox: the sound was interrupted: the sound device stopped working \\(")
+                           : QStringLiteral("^quorvox: the sound was interrupted: the sound system stopped answering "
+                                            "\\d+\\.\\d s into the sound \\(nothing from it for 2 s\\)$");
+  const struct {
+    const char* what;
+    bool player;  // the player frozen, else the server
+    int ms;       // how long; 0 until the play has ended
+    const QString& says;
+  } cases[] = {
+      {"server frozen 1 s", false, 1000, gap},
+      {"server frozen for good", false, 0, gone},
+      {"player frozen 2 s", true, 2000, gap},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnServer server(system);
+    ASSERT_TRUE(server.Start());
+    QProcess p;
+    p.setProcessEnvironment(NoDisplay());
+    p.start(QStringLiteral(QUORVOX_PROGRAM), {QStringLiteral("--play"), QStringLiteral("--speed"),
+                                              QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
+                                              QStringLiteral("3")});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_FALSE(p.waitForFinished(1000)) << p.readAllStandardError().toStdString();
+    const auto freeze = [&](int sig) {
+      if (c.player)
+        ::kill(static_cast<pid_t>(p.processId()), sig);
+      else
+        sig == SIGSTOP ? server.Freeze() : server.Thaw();
+    };
+    freeze(SIGSTOP);
+    if (c.ms > 0) {
+      QThread::msleep(static_cast<unsigned long>(c.ms));
+      freeze(SIGCONT);
+    }
+    const bool ended = p.waitForFinished(15000);
+    freeze(SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), kExitInterrupted);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QRegularExpression(c.says).match(lines[0]).hasMatch()) << lines[0].toStdString();
+  }
+}
+
 TEST(PulsePlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kPulse); }
 TEST(PulsePlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kPulse); }
 TEST(PulsePlay, KilledServerGivesTheInterruptedStatus) { KilledServerGivesTheInterruptedStatus(System::kPulse); }
+TEST(PulsePlay, FreezeGivesTheInterruptedStatusAndOneLine) { FreezeGivesTheInterruptedStatusAndOneLine(System::kPulse); }
 
 TEST(PipeWirePlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kPipeWire); }
 TEST(PipeWirePlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kPipeWire); }
 TEST(PipeWirePlay, KilledServerGivesTheInterruptedStatus) { KilledServerGivesTheInterruptedStatus(System::kPipeWire); }
+TEST(PipeWirePlay, FreezeGivesTheInterruptedStatusAndOneLine)
+{
+  FreezeGivesTheInterruptedStatusAndOneLine(System::kPipeWire);
+}
 
 TEST(JackPlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kJack); }
 TEST(JackPlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kJack); }
 TEST(JackPlay, KilledServerGivesTheInterruptedStatus) { KilledServerGivesTheInterruptedStatus(System::kJack); }
+TEST(JackPlay, FreezeGivesTheInterruptedStatusAndOneLine) { FreezeGivesTheInterruptedStatusAndOneLine(System::kJack); }
 
 TEST(AlsaPlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kAlsa); }
 TEST(AlsaPlay, CtrlCAndSigtermStopWithStatus0) { SignalStopsAtOnceWithStatus0(System::kAlsa); }
