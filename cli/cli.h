@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
+
+// cli/signal_command.h; its namespace is a word Qt takes for a macro.
+struct SignalCommand;
 
 // Item indices of the window's selection groups, in the window's order.
 enum RangeItemIndex { kRangeWide, kRangeHF, kRangeSpeech, kRangeLF };
@@ -44,13 +48,14 @@ struct RenderSettings {
   bool quiet = false;
 };
 
-enum class Action { window, render, play, list_devices, help, version, refuse };
+enum class Action { window, render, play, render_signal, play_signal, list_devices, help, version, refuse };
 
 struct Command {
   Action action = Action::window;
   std::string device;  // window, play: --device, empty for the default one
   bool verbose = false;  // window, play, listing: the sound libraries' notes go to the terminal
   RenderSettings render;  // render, play
+  std::shared_ptr<SignalCommand> signal;  // render_signal, play_signal
   std::string error;   // refuse: one line naming the option and what it takes
 };
 
