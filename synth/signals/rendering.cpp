@@ -34,7 +34,11 @@ std::unique_ptr<Rendering> Rendering::Make(const Spec& spec, std::string& why)
   const double room = 1.0 - (dithered ? 1.0 / full : 0.0);
   const double gain = signal->prescaled ? 1.0 : std::pow(10.0, spec.dbfs / 20) / signal->level;
   if (gain * signal->peak > room) {
-    const double highest = std::floor((spec.dbfs + 20 * std::log10(room / (gain * signal->peak))) * 100) / 100;
+    // To the hundredth below, and one that fits once rounded.
+    const double limit = spec.dbfs + 20 * std::log10(room / (gain * signal->peak));
+    double highest = std::floor(limit * 100 + 1e-6) / 100;
+    if (std::pow(10.0, highest / 20) / signal->level * signal->peak > room)
+      highest -= 0.01;
     why = "--dbfs " + Db(spec.dbfs) + " would take " + spec.name + " past full scale" +
           (dithered ? " with its dither" : "") + "; the highest level that fits is " + Db(highest) + " dBFS";
     return nullptr;

@@ -120,11 +120,11 @@ std::vector<double> InverseFilter(const Spec& spec, double gain)
   std::vector<double> sweep(N), inverse(N);
   for (std::uint64_t n = 0; n < N; ++n)
     sweep[n] = law.Value(n);
-  // The envelope F1 / f(t) = e^(-t/L) at the time reversed.
-  for (std::uint64_t n = 0; n < N; ++n) {
-    const std::uint64_t m = N - 1 - n;
-    inverse[n] = sweep[m] * (law.exponential ? std::exp(-static_cast<double>(m) / law.rate / law.L) : 1.0);
-  }
+  // The energy an exponential sweep gives each frequency falls as 1 / f:
+  // reversed, the sweep starts at F2, and its envelope e^(-t/L) falls with
+  // the frequency as f / F2.
+  for (std::uint64_t n = 0; n < N; ++n)
+    inverse[n] = sweep[N - 1 - n] * (law.exponential ? std::exp(-static_cast<double>(n) / law.rate / law.L) : 1.0);
   // |X(f0) I(f0)| = 1 at the band's centre, f0 the geometric (exponential)
   // or arithmetic (linear) mean of F1 and F2.
   const double f0 = law.exponential ? std::sqrt(law.f1 * law.f2) : (law.f1 + law.f2) / 2;

@@ -16,7 +16,9 @@
 // Level: the RMS law, the level being sqrt(sum of (A_k^2 + B_k^2)).
 //
 // Two-tones and the multitone are sums of sines of their own frequencies,
-// each on its exact phase; their level is their peak.
+// each on its exact phase; their level is their peak: for a two-tone the sum
+// of its amplitudes (the peak of the two in phase, as the measurement
+// standards have it), for a multitone its true peak, searched.
 //   smpte  60 Hz and 7 kHz, amplitudes 4:1;  din  250 Hz and 8 kHz, 4:1;
 //   ccif   19 kHz and 20 kHz, 1:1;  two-tone  --freq A,B at --ratio R (A:B)
 //   multitone  --freq LIST (else the 31 third-octave centres 20 Hz..20 kHz)
@@ -198,12 +200,16 @@ std::unique_ptr<Signal> MakeTone(const Spec& spec, std::string& why)
   return std::make_unique<HarmonicTone>(f, spec.rate, std::move(a), std::move(b));
 }
 
-SineSum::SineSum(const std::vector<Partial>& partials, int rate) : partials_(partials)
+SineSum::SineSum(const std::vector<Partial>& partials, int rate, bool searched) : partials_(partials)
 {
   for (const Partial& p : partials_)
     phases_.emplace_back(p.f, rate);
   law = LevelLaw::peak;
-  peak = PeakBound(partials_);
+  peak = 0;
+  for (const Partial& p : partials_)
+    peak += std::abs(p.amplitude);
+  if (searched)
+    peak = PeakBound(partials_);
   level = peak;
 }
 
@@ -240,18 +246,29 @@ double SineSum::PeakBound(const std::vector<Partial>& partials)
   const double points = 16 * highest_hz * period;
   if (points * double(partials.size()) > 5e7)
     return sum;
-  const double h = 1 / (16 * highest_hz);
-  double highest = 0;
-  for (double t = 0; t < period; t += h) {
+  const auto at = [&](double t) {
     double v = 0;
-    for (const Partial& p : partials) {
-      const double c = std::fmod(p.f.Hz() * t, 1.0);
-      v += p.amplitude * std::sin(2 * kPi * c + p.phase);
-    }
-    highest = std::max(highest, std::abs(v));
-  }
+    for (const Partial& p : partials)
+      v += p.amplitude * std::sin(2 * kPi * std::fmod(p.f.Hz() * t, 1.0) + p.phase);
+    return std::abs(v);
+  };
+  // Between two points h apart the sum can pass the higher by at most
+  // h^2 / 8 max|x''|: a grid of 16 points to the highest partial's cycle,
+  // then a grid 64 times finer around each point that comes within that.
   const double step = 2 * kPi / 16;  // radians of the highest partial between points
-  return std::min(sum, highest + step * step / 8 * curvature);
+  const double between = step * step / 8 * curvature;
+  const double h = 1 / (16 * highest_hz);
+  const std::size_t count = static_cast<std::size_t>(std::ceil(period / h));
+  std::vector<double> coarse(count);
+  double highest = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    highest = std::max(highest, coarse[i] = at(static_cast<double>(i) * h));
+  double fine = highest;
+  for (std::size_t i = 0; i < count; ++i)
+    if (coarse[i] + between >= highest)
+      for (int j = -64; j <= 64; ++j)
+        fine = std::max(fine, at((static_cast<double>(i) + j / 64.0) * h));
+  return std::min(sum, fine + between / (64.0 * 64.0));
 }
 
 std::unique_ptr<Signal> MakeTwoTone(const Spec& spec, std::string& why)
@@ -289,7 +306,7 @@ std::unique_ptr<Signal> MakeTwoTone(const Spec& spec, std::string& why)
   }
   // The ratio of amplitudes, first to second.
   return std::make_unique<SineSum>(std::vector<Partial>{{f[0], ratio / (ratio + 1), 0}, {f[1], 1 / (ratio + 1), 0}},
-                                   spec.rate);
+                                   spec.rate, false);
 }
 
 std::unique_ptr<Signal> MakeMultitone(const Spec& spec, std::string& why)
@@ -313,7 +330,7 @@ std::unique_ptr<Signal> MakeMultitone(const Spec& spec, std::string& why)
       return nullptr;
     partials.push_back({hz, 1 / n, -kPi * double(k) * double(k - 1) / n});
   }
-  return std::make_unique<SineSum>(partials, spec.rate);
+  return std::make_unique<SineSum>(partials, spec.rate, true);
 }
 
 }  // namespace signals

@@ -15,8 +15,8 @@ std::unique_ptr<Signal> MakeTwoTone(const Spec& spec, std::string& why);
 std::unique_ptr<Signal> MakeMultitone(const Spec& spec, std::string& why);
 
 // A sum of sines of exact frequencies: sum a_i sin(2 pi f_i t + p_i). Its
-// peak is bounded by a search over its common period where that is short,
-// else by the sum of the amplitudes.
+// peak is the sum of the amplitudes, or, `searched`, the bound a search over
+// its common period finds where that period is short.
 struct Partial {
   ExactHz f;
   double amplitude = 1;
@@ -24,7 +24,7 @@ struct Partial {
 };
 class SineSum : public Signal {
 public:
-  SineSum(const std::vector<Partial>& partials, int rate);
+  SineSum(const std::vector<Partial>& partials, int rate, bool searched);
   void Fill(double* out, std::size_t frames) override;
   // Bound on the true peak of the continuous sum.
   static double PeakBound(const std::vector<Partial>& partials);
