@@ -25,6 +25,14 @@ std::string Lower(std::string text)
   return text;
 }
 
+// A level's attenuation in steps, minus sign always: "-0" at the top.
+std::string StepsText(int steps)
+{
+  std::string text(1, '-');
+  text += std::to_string(steps);
+  return text;
+}
+
 constexpr int kItemCounts[] = {ItemCount(kRangeItems), ItemCount(kModeItems), ItemCount(kSpeedItems),
                                ItemCount(kChannelItems)};
 
@@ -417,13 +425,13 @@ void ControlsModel::SetLevels()
   if (Checked(Box::left)) {
     left_amplitude = LevelToAmplitude(left, stepsPer20dB);
     SetText(Control::lblLeftAttn, "Left Attn: " + std::to_string(stepsPer20dB - 20) + " dB");
-    SetText(Control::lblLeftLevel, "-" + std::to_string(left));
+    SetText(Control::lblLeftLevel, StepsText(left));
   } else {
     SetText(Control::lblLeftLevel, "Off");
   }
   if (Checked(Box::right)) {
     right_amplitude = LevelToAmplitude(right, stepsPer20dB);
-    SetText(Control::lblRightLevel, "-" + std::to_string(right));
+    SetText(Control::lblRightLevel, StepsText(right));
   } else {
     SetText(Control::lblRightLevel, "Off");
   }
