@@ -6,20 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include "engine/items.h"
 
 // cli/signal_command.h; its namespace is a word Qt takes for a macro.
 struct SignalCommand;
-
-// Item indices of the window's selection groups, in the window's order.
-enum RangeItemIndex { kRangeWide, kRangeHF, kRangeSpeech, kRangeLF };
-enum ModeItemIndex { kModeLinear, kModeLog };
-enum SpeedItemIndex {
-  kSpeedFastSmooth, kSpeedFastStepped, kSpeedSlow, kSpeedManual, kSpeedWhite, kSpeedPink, kSpeedNoSweep
-};
-enum ChannelsItemIndex { kChannelsInPhase, kChannelsReverse, kChannelsIndependent };
 
 // Frames of a whole slow sweep: 180 chunks of 11025.
 constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;
