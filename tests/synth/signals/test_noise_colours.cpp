@@ -199,6 +199,7 @@ TEST(NoiseSeeds, SameSeedSameNoiseInAnyBlocksAnotherSeedOther)
     else
       EXPECT_NE(Render(*other, 10000), expected);
   }
+  EXPECT_THROW(signals::MakeNoise(NoiseColour::pink, 500, 1), std::invalid_argument);
 }
 
 }  // namespace
