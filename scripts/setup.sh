@@ -17,6 +17,7 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
+  libsoxr-dev
   libicu-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
 )
 
