@@ -21,9 +21,23 @@
 # A server that dies during the run fails it, with the end of that log: every
 # real-sound test after the death would fail for a reason of the harness's.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# The run gets a /dev/shm of its own where it may (as root): JACK keeps
+# one registry of servers there for the whole machine, eight at most, and
+# the segments of their clients' ports. Beside another run's servers (other
+# suites on the machine, a fresh root that binds the machine's /dev/shm)
+# the servers of a test could find the registry full, or a client map
+# another server's segment and hear nothing of what plays.
+if [ -z "${QUORVOX_PRIVATE_SHM:-}" ] && [ "$(id -u)" = 0 ] && command -v unshare >/dev/null &&
+  unshare --mount --propagation private true 2>/dev/null; then
+  export QUORVOX_PRIVATE_SHM=1
+  exec unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs /dev/shm && exec "$0" "$@"' "$root/scripts/run-tests.sh" "$@"
+fi
+
 build=$1
 shift
-root=$(cd "$(dirname "$0")/.." && pwd)
 rt=$(mktemp -d)
 chmod 700 "$rt"
 export XDG_RUNTIME_DIR="$rt" HOME="$rt" PULSE_SERVER="unix:$rt/native"

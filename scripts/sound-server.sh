@@ -86,8 +86,10 @@ detach() {
 # counts for nothing. Without the right to raise priority it stays at 0.
 started() {
   # shellcheck disable=SC2016
-  until_ok 100 sh -c '[ "$(ps -o sid= -p "$1" | tr -d " ")" = "$1" ]' sh "$1" ||
+  if ! until_ok 100 sh -c '[ "$(ps -o sid= -p "$1" | tr -d " ")" = "$1" ]' sh "$1"; then
+    kill -0 "$1" 2>/dev/null || fail "$2 (PID $1) ended at once: $(tail -c 400 "$dir"/*.log 2>/dev/null | tr '\n' ' ')"
     fail "$2 (PID $1) did not start in a session of its own"
+  fi
   echo -11 >"/proc/$1/autogroup" 2>/dev/null || true
 }
 
