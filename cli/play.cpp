@@ -9,6 +9,9 @@
 #include "cli/view.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
+#ifndef _WIN32
+#include "devices/no_output.h"
+#endif
 #include "devices/sound_module.h"
 #include "devices/wake.h"
 #include "devices/waveout_real.h"
@@ -96,6 +99,7 @@ struct PlaySession {
   // Four readings a second; a main thread held up for minutes loses the oldest.
   SpscRing<Reading> readings{1024};
   std::atomic<MMRESULT> device_failure{0};
+  std::atomic<MMRESULT> open_failure{0};
   std::atomic<std::uint64_t> underruns{0};  // the device ran dry with sound still to come
   bool refused = false;                     // the settings refused to start
   std::string priority_line;
@@ -107,10 +111,14 @@ class PlayView final : public CommandLineView {
 public:
   PlayView(PlaySession& p) : CommandLineView(p.say), p_(p) {}
 
+  // Elsewhere the play's one line for it follows (NoOutputHint), naming the cause.
   void ShowOpenFailure(MMRESULT code) override
   {
     open_failed = true;
+    p_.open_failure.store(code);
+#ifdef _WIN32
     CommandLineView::ShowOpenFailure(code);
+#endif
   }
   void ShowDeviceStopped(MMRESULT code) override { p_.device_failure.store(code ? code : MMSYSERR_ERROR); }
   void ShowStarted(speeds speed, std::int32_t f_min) override
@@ -316,8 +324,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
     if (p.refused)
       return kExitBadInput;  // its message said why
 #ifndef _WIN32
-    output.say("no sound output opened: 'quorvox --list-devices' lists the outputs Quorvox sees, "
-               "and 'man quorvox' says how to start a sound server where none runs");
+    output.say(NoOutputHint(p.open_failure.load()));
 #endif
     return kExitFailed;
   }

@@ -22,9 +22,13 @@
 #include "cli/cli.h"
 #include "controls/dialogs.h"
 #include "devices/device_choice.h"
+#ifndef _WIN32
+#include "devices/no_output.h"
+#endif
 #include "devices/sound_module.h"
 #include "devices/sound_systems.h"
 #include "engine/globalmem.h"
+#include "engine/messages.h"
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/identity.h"
@@ -89,9 +93,16 @@ public:
   void ShowMessage(const QString& text) override { boxes_.ShowMessage(text); }
   void ShowWarning(const QString& text) override
   {
-    if (text.startsWith(QLatin1String("Error opening waveform audio.")))
-      Say("no sound output opened: 'quorvox --list-devices' lists the outputs Quorvox sees, "
-          "and 'man quorvox' says how to start a sound server where none runs");
+    // The box names the open's answer in its classic text only.
+    if (text.startsWith(QLatin1String("Sorry, your sound card does not support")))
+      Say(NoOutputHint(WAVERR_BADFORMAT));
+    else if (text.startsWith(QLatin1String("Error opening waveform audio.")))
+      for (const MMRESULT code : {MMSYSERR_NOTENABLED, MMSYSERR_NODRIVER, MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED,
+                                  MMSYSERR_ERROR})
+        if (text.endsWith(QString::fromStdString(ErrorText(code)))) {
+          Say(NoOutputHint(code));
+          break;
+        }
     boxes_.ShowWarning(text);
   }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # With no sound output at all (no server, ALSA without devices), Start keeps
-# its classic box and the terminal gets one line saying where to look next.
+# its classic box and the terminal gets one line saying how to start a server.
 # Usage: no_output.sh PROGRAM
 set -u
 program=$1
@@ -32,7 +32,9 @@ for _ in $(seq 200); do
   grep -q 'no sound output opened' "$d/out" && break
   sleep 0.05
 done
-if [ "$(grep -c . "$d/out")" != 1 ] || ! grep -q "^quorvox: no sound output opened: 'quorvox --list-devices'" "$d/out"; then
+# Which server it says to start is the machine's: the play's table sets the PATH for each.
+if [ "$(grep -c . "$d/out")" != 1 ] ||
+  ! grep -q "^quorvox: no sound output opened: no sound server answers.*; 'quorvox --list-devices' lists the outputs Quorvox sees$" "$d/out"; then
   echo "no_output: after Start with no output the program said:"; cat "$d/out"
   exit 1
 fi

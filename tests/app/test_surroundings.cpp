@@ -176,6 +176,24 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
   on_pulse.remove(QStringLiteral("XDG_CONFIG_HOME"));
   on_pulse.remove(QStringLiteral("PULSE_COOKIE"));
   const QString runtime = home_dir.path();
+  // No sound server answers: which one the play says to start is the one
+  // on the PATH (stand-ins here: the play only looks for them).
+  QTemporaryDir bins;
+  const auto path_with = [&](const char* program) {
+    const QString dir = bins.filePath(QLatin1String(program));
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + QLatin1String(program));
+    f.open(QIODevice::WriteOnly);
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return with({{"PATH", dir},
+                 {"PULSE_SERVER", QStringLiteral("unix:") + bins.filePath(QStringLiteral("nobody"))},
+                 {"XDG_RUNTIME_DIR", bins.path()},
+                 {"JACK_DEFAULT_SERVER", QStringLiteral("quorvox-nobody")},
+                 {"JACK_NO_START_SERVER", QStringLiteral("1")},
+                 {"ALSA_CONFIG_PATH", bins.filePath(QStringLiteral("empty"))}});
+  };
+  QFile(bins.filePath(QStringLiteral("empty"))).open(QIODevice::WriteOnly);
+  const QStringList tone = Args({"--play", "--speed", "no-sweep", "--seconds", "1"});
 
   constexpr Module built = Module::built, missing = Module::missing, truncated = Module::truncated,
                    text = Module::text;
@@ -228,6 +246,20 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
        "quorvox: no sound output: the sound module cannot be loaded: not found (looked for *", nothing},
       {"a truncated module, a render", Args({"--render", "t.wav", "--seconds", "0.1"}), headless, truncated,
        Stdout::pipe, 0, "", nothing},
+      // No sound server: the one the machine has, and how to start it.
+      {"a play with PulseAudio's server down", tone, path_with("pulseaudio"), built, Stdout::pipe, 1,
+       "quorvox: no sound output opened: no sound server answers: 'pulseaudio --start --exit-idle-time=-1' starts "
+       "PulseAudio's; 'quorvox --list-devices' lists the outputs Quorvox sees",
+       nothing},
+      {"a play with PipeWire's server down", tone, path_with("pipewire-pulse"), built, Stdout::pipe, 1,
+       "quorvox: no sound output opened: no sound server answers: start PipeWire's as this user ('pipewire', "
+       "'wireplumber' and 'pipewire-pulse'); 'quorvox --list-devices' lists the outputs Quorvox sees",
+       nothing},
+      {"a play with no sound server installed", tone, path_with("nothing"), built, Stdout::pipe, 1,
+       "quorvox: no sound output opened: no sound server answers and none is installed: the packages "
+       "pipewire-pulse and wireplumber, or pulseaudio, hold one; 'quorvox --list-devices' lists the outputs "
+       "Quorvox sees",
+       nothing},
       // Standard output.
       {"help into a full disk", Args({"--help"}), headless, built, Stdout::full, 1,
        "quorvox: cannot write standard output: No space left on device", nothing},
