@@ -119,7 +119,7 @@ void ScopeView::paintEvent(QPaintEvent*)
     p.drawText(QRectF(x_of(hz) - 30, spec.bottom() + 1, 60, 14), Qt::AlignCenter,
                hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000) : QStringLiteral("%1 Hz").arg(hz));
   }
-  p.drawText(QRectF(0, spec.top() - 2, 38, 14), Qt::AlignRight, QStringLiteral("dBFS"));
+  p.drawText(QRectF(0, spec.bottom() + 1, 38, 14), Qt::AlignRight, QStringLiteral("dBFS"));
 
   if (block_.empty())
     return;

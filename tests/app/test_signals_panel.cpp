@@ -255,3 +255,32 @@ TEST(SignalsPanel, ShowsTheSettingsOfTheChosenSignalAndItsSpeakers)
   const Settings s = p.panel.Settings();
   EXPECT_NE(std::find(s.begin(), s.end(), std::pair<std::string, std::string>("on", "FR,FC,LFE,BL,BR")), s.end());
 }
+
+// Not a check: with QUORVOX_SCREENSHOTS=DIR it saves the panel playing one
+// signal of each family there (docs/signals.md shows them).
+TEST(SignalsPanel, Screenshots)
+{
+  const QByteArray dir = qgetenv("QUORVOX_SCREENSHOTS");
+  if (dir.isEmpty())
+    GTEST_SKIP() << "QUORVOX_SCREENSHOTS names no folder";
+  const std::vector<std::pair<QString, Settings>> shots = {
+      {"signals-tone.png", {{"signal", "square"}, {"freq", "1000"}, {"dbfs", "-12"}}},
+      {"signals-noise.png", {{"signal", "pink"}, {"seed", "1"}, {"on", "FL"}}},
+      {"signals-sweep.png", {{"signal", "exp-sweep"}, {"from", "20"}, {"to", "20000"}, {"seconds", "10"}}},
+      {"signals-two-tone.png", {{"signal", "smpte"}, {"dbfs", "-6"}}},
+      {"signals-burst.png", {{"signal", "burst"}, {"freq", "1000"}, {"cycles", "10"}, {"off", "30"}}},
+  };
+  for (const auto& [name, settings] : shots) {
+    SimWaveOut stepped(SimWaveOut::Pace::Stepped);
+    QTemporaryDir presets;
+    SignalsPanel panel(stepped, presets.path().toStdString());
+    panel.resize(900, 640);
+    ASSERT_TRUE(panel.ShowSettings(settings)) << panel.Message().toStdString();
+    panel.show();
+    panel.start->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stepped.Queued() == 4; }, 5000));
+    QTest::qWait(2 * 1000 / 5 + 50);  // two frames of the picture
+    ASSERT_TRUE(panel.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
+    stepped.KeepBuffers(false);
+  }
+}
