@@ -15,7 +15,7 @@
 #include "devices/waveout_ring.h"
 #include "engine/globalmem.h"
 #include "engine/messages.h"
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 #include "synth/numtext.h"
 
 namespace {

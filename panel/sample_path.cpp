@@ -10,7 +10,7 @@
 
 #include "devices/wake.h"
 #include "devices/waveout_ring.h"
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # library that folds --device's names.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
+  qt6-base-dev librtaudio-dev libjack-jackd2-dev libdbus-1-dev libpulse-dev libasound2-dev libsndfile1-dev
   libicu-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
 )
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 #include "tests/engine/system_bus.h"
 
 namespace {
