@@ -191,5 +191,5 @@ int main(int argc, char* argv[])
   case Action::play: return PlayOnDevice(command);
   case Action::window: break;
   }
-  return RunWindow(argc, argv);
+  return RunWindow(command.device, command.verbose, argc, argv);
 }
