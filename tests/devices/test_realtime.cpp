@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "devices/realtime.h"
-#include "tests/engine/system_bus.h"
+#include "tests/devices/system_bus.h"
 
 namespace {
 
