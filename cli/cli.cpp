@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 
+#include "cli/signal_options.h"
 #include "synth/long_double_chars.h"
 
 namespace {
@@ -124,6 +125,8 @@ public:
         name = name.substr(0, eq);
       }
       const Option* option = FindOption(name);
+      if (!option && IsSignalOption(name))
+        return Refuse("--" + std::string(name) + " is a setting of a measurement signal: it needs --signal NAME");
       if (!option)
         return Refuse("unknown option --" + std::string(name) + "; quorvox --help lists the options");
       if (option->has_value && !value) {
@@ -335,6 +338,8 @@ Command ReadCommandLine(const std::vector<std::string>& args)
     command.action = Action::version;
     return command;
   }
+  if (NamesASignal(args))
+    return ReadSignalCommandLine(args);
   Reader r;
   const bool split = r.Split(args);
   const auto refuse = [&](std::string error) {
@@ -459,5 +464,5 @@ refuses (such as an F1 of 0 in a logarithmic sweep), or a --device that
 names no output device, or one its system did not answer for; 3 a play's
 sound was interrupted: the sound system ran out of sound (the machine was
 too busy) or the output went away, said on one line.
-)";
+)" + SignalHelpText();
 }

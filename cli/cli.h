@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 #include "cli/exit_codes.h"
 #include "engine/items.h"
 #include "synth/numtext.h"  // Printable
+
+// cli/signal_command.h; its namespace is a word Qt takes for a macro.
+struct SignalCommand;
 
 // Frames of a whole slow sweep: 180 chunks of 11025.
 constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;
@@ -40,13 +44,14 @@ struct RenderSettings {
   bool quiet = false;
 };
 
-enum class Action { window, render, play, list_devices, help, version, refuse };
+enum class Action { window, render, play, render_signal, play_signal, list_devices, help, version, refuse };
 
 struct Command {
   Action action = Action::window;
   std::string device;  // window, play: --device, empty for the default one
   bool verbose = false;  // window, play, listing: the sound libraries' notes go to the terminal
   RenderSettings render;  // render, play
+  std::shared_ptr<SignalCommand> signal;  // render_signal, play_signal
   std::string error;   // refuse: one line naming the option and what it takes
 };
 

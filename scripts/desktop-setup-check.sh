@@ -4,8 +4,9 @@
 # packages (pipewire-audio, pipewire-pulse, wireplumber) installed first.
 # ./run --version must remove nothing and install no sound server,
 # compositor, X server or daemon; the install ./test would make, simulated
-# with apt-get -s, must remove nothing and leave PulseAudio out. As root;
-# about 10 minutes; never run by ./test. Installs debootstrap when missing.
+# with apt-get -s, must remove nothing and leave PulseAudio out; ./test then
+# passes there, naming the suites it left aside. As root; about 15 minutes;
+# never run by ./test. Installs debootstrap when missing.
 # Usage: scripts/desktop-setup-check.sh
 set -u
 source "$(dirname "$0")/setup.sh"
@@ -52,6 +53,18 @@ echo "./test would install ${#missing[@]} more: ${missing[*]}"
 echo "of which apt would remove: $(printf '%s\n' "$sim" | sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ')"
 printf '%s\n' "$sim" | grep -q '^Remv ' && fail=1
 printf '%s\n' "$sim" | grep -q '^Inst pulseaudio ' && { echo "./test would install pulseaudio"; fail=1; }
-exit $fail
+[ "$fail" -eq 0 ] || exit 1
+# Then ./test for real: it passes, naming the suites it left aside.
+./test >/root/test.log 2>&1
+rc=$?
+grep -E '^run-tests: |^setup: leaving out|tests passed|tests failed' /root/test.log
+[ $rc -eq 0 ] || { tail -n 40 /root/test.log; exit 1; }
+installed >/root/tested
+removed=$(comm -23 /root/before /root/tested | tr '\n' ' ')
+echo "after ./test, removed: ${removed:-none}; pulseaudio $(dpkg-query -W -f='${Status}' pulseaudio 2>/dev/null | grep -q 'ok installed' && echo installed || echo not installed)"
+[ -z "$removed" ]
 STEPS
 chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb bash /root/steps.sh 2>&1
+rc=$?
+[ $rc -eq 0 ] && echo "desktop-setup-check: passed" || echo "desktop-setup-check: failed"
+exit $rc

@@ -57,8 +57,8 @@ int Slope(NoiseColour colour)
 
 std::unique_ptr<NoiseSource> MakeNoise(NoiseColour colour, double rate, std::uint64_t seed)
 {
-  if (!(rate > 0))
-    throw std::invalid_argument("noise needs a positive rate");
+  if (!(rate >= 1000))
+    throw std::invalid_argument("noise needs a rate of at least 1000 Hz");
   switch (colour) {
   case NoiseColour::white:
     return std::make_unique<WhiteNoise>(seed);

@@ -176,10 +176,10 @@ FirstOrderCascade DesignSlope(int slope, double rate)
     design.zeros.insert(design.zeros.end(), zeros.begin(), zeros.end());
     design.poles.insert(design.poles.end(), poles.begin(), poles.end());
   }
-  // Power gain from the impulse response, run until the slowest pole has
-  // died away far below double precision.
+  // Power gain and the sum of |h| from the impulse response, run until the
+  // slowest pole (doubled for brown and violet) has fallen by e^-25 or more.
   const double slowest = *std::max_element(design.poles.begin(), design.poles.end());
-  const auto length = static_cast<std::size_t>(30.0 * std::abs(slope) / (1.0 - slowest)) + 1024;
+  const auto length = static_cast<std::size_t>((15.0 + 10.0 * std::abs(slope)) / (1.0 - slowest)) + 1024;
   std::vector<double> h(length, 0.0);
   h[0] = 1.0;
   CascadeFilter(design).Process(h.data(), h.data(), length);
