@@ -103,7 +103,7 @@ struct Controls : ::testing::Test {
   QueueHost host;
   Generator g{memory, device, view, host};
   ShownControls shown;
-  ControlsModel model{shown, [this](const std::function<void(Generator&)>& c) { c(g); }, g};
+  ControlsModel model{shown, [this](const Order& order) { Take(g, order); }, g};
 };
 
 TEST_F(Controls, TheWindowStartsWithLogSpeechFastSmoothInPhaseAndLevelsAt12)
