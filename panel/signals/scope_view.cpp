@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <limits>
 
@@ -60,7 +61,7 @@ void ScopeView::Read()
   std::vector<std::complex<double>> x(kBlock);
   double window_sum = 0;
   for (std::size_t n = 0; n < kBlock; ++n) {
-    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(n) / kBlock);
+    const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / kBlock);
     window_sum += w;
     x[n] = w * block_[n];
   }

@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <numbers>
 
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
@@ -90,7 +91,7 @@ void SpeakerPicture::Place()
     QToolButton* b = speakers_[static_cast<std::size_t>(i)];
     // A single output stands in front.
     const Stand s = outputs_ == 1 ? Stand{0, 1} : kStands[i];
-    const double a = s.degrees * M_PI / 180;
+    const double a = s.degrees * std::numbers::pi / 180;
     const QPointF at = centre + QPointF(std::sin(a) * r * s.radius, -std::cos(a) * r * s.radius);
     b->setGeometry(static_cast<int>(at.x()) - 20, static_cast<int>(at.y()) - 12, 40, 24);
   }
