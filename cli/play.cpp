@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -66,10 +67,15 @@ std::string SilencesHeard(const StreamWaveOut& device)
 constexpr int kTickMs = 100;
 
 // SIGINT and SIGTERM only signal this; the main thread does the stopping.
+// Until the sound plays (a listing, an open that waits for a server) there
+// is nothing to stop or say: the program ends at once.
 std::atomic<const WakeUp*> stop_wake{nullptr};
+std::atomic<bool> stop_ends_at_once{false};
 
 extern "C" void AskToStop(int)
 {
+  if (stop_ends_at_once.load())
+    std::_Exit(kExitDone);
   if (const WakeUp* w = stop_wake.load())
     w->Signal();
 }
@@ -258,6 +264,19 @@ std::string StatusLine(std::int64_t frames_heard, const std::string& sounding)
 
 int Play(const RenderSettings& settings, const std::string& device_text, const PlayOutput& output)
 {
+  stop_ends_at_once.store(true);
+  const auto old_int = std::signal(SIGINT, AskToStop);
+  const auto old_term = std::signal(SIGTERM, AskToStop);
+  const struct Restore {
+    decltype(old_int) int_handler, term_handler;
+    ~Restore()
+    {
+      std::signal(SIGINT, int_handler);
+      std::signal(SIGTERM, term_handler);
+      stop_ends_at_once.store(false);
+      stop_wake.store(nullptr);
+    }
+  } restore{old_int, old_term};
   if (!SoundBackEndLoads())
     return kExitFailed;  // its one line said why
   RealWaveOut device;
@@ -281,8 +300,6 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   bool stop_asked = false;
   const auto watch = main_loop.Listen(stop, [&] { stop_asked = true; });
   stop_wake.store(&stop);
-  const auto old_int = std::signal(SIGINT, AskToStop);
-  const auto old_term = std::signal(SIGTERM, AskToStop);
 
   StatusLineOut status(output.status);
   PlaySession p(settings, device, main_loop, [&](const std::string& line) {
@@ -292,6 +309,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   std::future<Loop*> ready = p.ready.get_future();
   std::thread samples(RunSamples, std::ref(p));
   Loop* sample_loop = ready.get();
+  stop_ends_at_once.store(false);  // from here the main loop stops it
   if (output.verbose)
     output.say(p.priority_line);
 
@@ -315,9 +333,6 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
       status.Draw(StatusLine(settings.frames ? std::min<std::int64_t>(heard, settings.frames) : heard, sounding));
   }
   samples.join();
-  std::signal(SIGINT, old_int);
-  std::signal(SIGTERM, old_term);
-  stop_wake.store(nullptr);
   status.End();
 
   if (!sample_loop) {

@@ -139,7 +139,7 @@ void KilledServerGivesTheInterruptedStatus(System system)
       << lines[0].toStdString();
 }
 
-// A server or the player frozen 1 s into a 3 s play: a freeze it comes
+// A server or the player frozen 0.5 s into a 3 s play: a freeze it comes
 // back from leaves silence in the sound, which the play names with its
 // length; a server that never comes back within the play is named as not
 // answering (JACK's as gone, as its client is cut off). Either way the
@@ -173,7 +173,9 @@ void FreezeGivesTheInterruptedStatusAndOneLine(System system)
                                               QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
                                               QStringLiteral("3")});
     ASSERT_TRUE(p.waitForStarted());
-    EXPECT_FALSE(p.waitForFinished(1000)) << p.readAllStandardError().toStdString();
+    // Frozen once the sound flows, not while the open waits.
+    ASSERT_TRUE(server.StreamWithin(10000)) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(p.waitForFinished(500)) << p.readAllStandardError().toStdString();
     const auto freeze = [&](int sig) {
       if (c.player)
         ::kill(static_cast<pid_t>(p.processId()), sig);
@@ -194,6 +196,39 @@ void FreezeGivesTheInterruptedStatusAndOneLine(System system)
     ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(QRegularExpression(c.says).match(lines[0]).hasMatch()) << lines[0].toStdString();
   }
+}
+
+// Before any sound, while the listing or the open waits for a server that
+// does not answer: Ctrl+C and SIGTERM still end the play at once, with the
+// status of a stop and nothing said (not after the wait, with its lines).
+TEST(PulsePlay, SignalBeforeTheSoundEndsItWithStatus0)
+{
+  OwnServer server(System::kPulse);
+  ASSERT_TRUE(server.Start());
+  server.Freeze();
+  const struct {
+    const char* phase;
+    QStringList args;
+  } phases[] = {
+      {"the listing", {QStringLiteral("--device"), QStringLiteral("pulse:")}},
+      {"the open", {}},
+  };
+  for (const auto& phase : phases) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(phase.phase) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+      QProcess p;
+      p.setProcessEnvironment(NoDisplay());
+      p.start(QStringLiteral(QUORVOX_PROGRAM), QStringList{QStringLiteral("--play")} + phase.args);
+      ASSERT_TRUE(p.waitForStarted());
+      EXPECT_FALSE(p.waitForFinished(500)) << p.readAllStandardError().toStdString();  // it waits
+      ::kill(static_cast<pid_t>(p.processId()), signal);
+      ASSERT_TRUE(p.waitForFinished(10000));
+      EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(p.exitCode(), kExitDone);
+      EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    }
+  }
+  server.Thaw();
 }
 
 TEST(PulsePlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kPulse); }

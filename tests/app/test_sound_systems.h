@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -344,6 +345,27 @@ public:
   // the suite would fill it ("Too many servers already active").
   void Kill() { Signal(system_ == System::kJack ? SIGTERM : SIGKILL); }
   void Freeze() { Signal(SIGSTOP); }
+  // Whether a player's stream stands on the server, waiting up to `ms`.
+  bool StreamWithin(int ms) const
+  {
+    QElapsedTimer t;
+    t.start();
+    do {
+      QProcess p;
+      if (system_ == System::kJack)
+        p.start(QStringLiteral("jack_lsp"));
+      else
+        p.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+      if (p.waitForFinished(5000)) {
+        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        for (const QByteArray& line : lines)
+          if (!line.isEmpty() && !line.startsWith("system:"))
+            return true;
+      }
+      QThread::msleep(50);
+    } while (t.elapsed() < ms);
+    return false;
+  }
   void Thaw() { Signal(SIGCONT); }
 
 private:
