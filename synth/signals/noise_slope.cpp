@@ -18,7 +18,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFitLowHz = 10.0;
 constexpr double kFitHighShare = 0.45;  // of the rate: 0.9 of half the rate
-constexpr int kPointsPerOctave = 16;
+constexpr int kPointsPerOctave = 8;
 constexpr double kOctavesPerSection = 1.5;
 
 // One real root a = tanh(u) of a section, kept with 1 - a computed without
