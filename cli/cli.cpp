@@ -81,7 +81,7 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {"help", false, false},         {"list-devices", false, false}, {"device", true, false},
-    {"verbose", false, false},
+    {"verbose", false, false},       {"signals", false, false},
     {"render", true, false},        {"play", false, false},         {"range", true, true},          {"f1", true, true},
     {"f2", true, true},             {"mode", true, true},           {"speed", true, true},
     {"markers", false, true},       {"left-level", true, true},     {"right-level", true, true},
@@ -327,6 +327,9 @@ Command ReadCommandLine(const std::vector<std::string>& args)
   }
   if (r.Has("render") && r.Has("play"))
     return refuse("--render writes a file and --play plays on a device: give one of them");
+  if (r.Has("signals") && (r.Has("render") || r.Has("play")))
+    return refuse("--signals opens the window's Signals panel; a render or a play of a signal takes --signal NAME");
+  command.signals_panel = r.Has("signals");
   if (r.Has("play")) {
     if (!ReadRender(r, command.render, true))
       return refuse(r.error);
@@ -365,6 +368,7 @@ std::string HelpText()
                                 index, name or part of one, optionally after
                                 its sound system (pulse, jack, alsa), as in
                                 jack:system or alsa:default
+  quorvox --signals             open the window with its Signals panel
   quorvox --list-devices        list the output devices of every sound system
                                 (index, system, name, the default marked)
   --verbose                     with either of the three above or --play:

@@ -377,6 +377,15 @@ Command ReadSignalCommandLine(const std::vector<std::string>& args)
   return command;
 }
 
+std::vector<std::string> SettingsOfSignal(std::string_view signal)
+{
+  std::vector<std::string> settings;
+  for (const Option& o : Options())
+    if (!o.only.empty() && std::find(o.only.begin(), o.only.end(), signal) != o.only.end())
+      settings.emplace_back(o.name);
+  return settings;
+}
+
 std::string SignalHelpText()
 {
   return R"(
