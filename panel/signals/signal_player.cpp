@@ -71,7 +71,7 @@ void SignalPlayer::Stop()
   Post([](Run& run) { run.rendering->Stop(); });
 }
 
-std::string SignalPlayer::Start(const signals::Spec& spec)
+std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
 {
   if (running_.load())
     return "a signal is playing already";
@@ -88,7 +88,7 @@ std::string SignalPlayer::Start(const signals::Spec& spec)
   std::mutex ready_lock;
   std::condition_variable ready;
   bool is_ready = false;
-  thread_ = std::thread([this, spec, rendering = std::move(rendering), &ready_lock, &ready, &is_ready]() mutable {
+  thread_ = std::thread([this, spec, invert, rendering = std::move(rendering), &ready_lock, &ready, &is_ready]() mutable {
     Run run;
     run.rendering = std::move(rendering);
     run.samples.resize(kBlocks * kBlockFrames * static_cast<std::size_t>(spec.outputs));
@@ -104,8 +104,12 @@ std::string SignalPlayer::Start(const signals::Spec& spec)
       const std::size_t frames = run.rendering->NextInts(run.block.data(), kBlockFrames);
       const std::size_t n = frames * static_cast<std::size_t>(spec.outputs);
       auto* out = reinterpret_cast<std::int16_t*>(h.lpData);
-      for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<std::int16_t>(run.block[i]);
+      const auto channels = static_cast<std::size_t>(spec.outputs);
+      for (std::size_t i = 0; i < n; ++i) {
+        // Full scale is 32767: a turned sample always fits.
+        const bool turned = invert & (1u << (i % channels));
+        out[i] = static_cast<std::int16_t>(turned ? -run.block[i] : run.block[i]);
+      }
       for (std::size_t f = 0; f < frames; ++f)
         run.scope[f] = static_cast<float>(run.block[f * static_cast<std::size_t>(spec.outputs) +
                                                      static_cast<std::size_t>(run.scope_channel)]) /

@@ -29,8 +29,9 @@ public:
   SignalPlayer& operator=(const SignalPlayer&) = delete;
 
   // Empty when the play begins (`ended` follows once it ends), else the one
-  // line why it cannot. Not while playing.
-  std::string Start(const signals::Spec& spec);
+  // line why it cannot. Not while playing. Bit i of `invert`: output i plays
+  // with its sign turned.
+  std::string Start(const signals::Spec& spec, unsigned invert = 0);
   // Fades out and ends.
   void Stop();
   bool Playing() const { return running_.load(); }

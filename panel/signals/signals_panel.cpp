@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "panel/signals/scope_view.h"
+#include "panel/signals/speaker_check_view.h"
 #include "panel/signals/speaker_picture.h"
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
@@ -53,7 +54,7 @@ std::string Number(double v)
 }  // namespace
 
 SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent)
-    : QWidget(parent, Qt::Window), presets_(std::move(presets))
+    : QWidget(parent, Qt::Window), presets_(std::move(presets)), device_(device)
 {
   setObjectName(QStringLiteral("SignalsPanel"));
   setWindowTitle(QStringLiteral("Quorvox Signals"));
@@ -129,9 +130,12 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   start->setObjectName(QStringLiteral("start"));
   save = new QPushButton(QStringLiteral("Sa&ve sound as..."), this);
   save->setObjectName(QStringLiteral("save"));
+  check = new QPushButton(QStringLiteral("Speaker chec&k..."), this);
+  check->setObjectName(QStringLiteral("check"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(start);
   buttons->addWidget(save);
+  buttons->addWidget(check);
   form->addRow(buttons);
 
   preset = new QComboBox(this);
@@ -194,6 +198,7 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   connect(outputs, &QComboBox::currentIndexChanged, this, [this](int i) { speakers->SetOutputs(i + 1); });
   connect(start, &QPushButton::clicked, this, &SignalsPanel::StartOrStop);
   connect(save, &QPushButton::clicked, this, &SignalsPanel::AskAndSaveSound);
+  connect(check, &QPushButton::clicked, this, &SignalsPanel::OpenSpeakerCheck);
   connect(savePreset, &QPushButton::clicked, this, [this] { SavePreset(preset->currentText()); });
   connect(loadPreset, &QPushButton::clicked, this, [this] { LoadPreset(preset->currentText()); });
   connect(deletePreset, &QPushButton::clicked, this, [this] { DeletePreset(preset->currentText()); });
@@ -286,6 +291,19 @@ void SignalsPanel::Say(const QString& text)
     QAccessibleEvent alert(message, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
   }
+}
+
+SpeakerCheckView* SignalsPanel::OpenSpeakerCheck()
+{
+  if (player_->Playing())
+    player_->Stop();
+  if (!check_)
+    check_ = new SpeakerCheckView(device_, this);
+  check_->show();
+  check_->raise();
+  check_->activateWindow();
+  check_->Begin(outputs->currentIndex() + 1, rate->currentData().toInt(), level->value());
+  return check_;
 }
 
 bool SignalsPanel::Playing() const { return player_->Playing(); }

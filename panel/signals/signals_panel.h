@@ -20,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class ScopeView;
 class SignalPlayer;
+class SpeakerCheckView;
 class SpeakerPicture;
 class WaveOut;
 
@@ -45,6 +46,9 @@ public:
   bool LoadPreset(const QString& name);
   bool DeletePreset(const QString& name);
 
+  // The guided speaker check of the outputs chosen, at the rate and level chosen.
+  SpeakerCheckView* OpenSpeakerCheck();
+
   bool Playing() const;
   QString Message() const;
 
@@ -59,6 +63,7 @@ public:
   QComboBox* format = nullptr;
   QPushButton* start = nullptr;
   QPushButton* save = nullptr;
+  QPushButton* check = nullptr;
   QComboBox* preset = nullptr;
   QPushButton* savePreset = nullptr;
   QPushButton* loadPreset = nullptr;
@@ -82,6 +87,8 @@ private:
 
   std::string presets_;
   std::unique_ptr<SignalPlayer> player_;
+  WaveOut& device_;
+  SpeakerCheckView* check_ = nullptr;
   QWidget* fieldsBox_ = nullptr;
   std::map<std::string, QLabel*> labels_;
 };

@@ -9,6 +9,7 @@
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
 #include "synth/signals/signal.h"
+#include "synth/signals/speaker_check.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ constexpr Stand kStands[8] = {{-30, 1}, {30, 1}, {0, 1}, {15, 0.55}, {-150, 1}, 
 
 }  // namespace
 
-QString SpeakerPicture::SpeakerName(int index)
-{
-  static const char* const names[8] = {"Front left", "Front right", "Front centre", "Subwoofer (LFE)",
-                                       "Back left",  "Back right",  "Side left",    "Side right"};
-  return QString::fromLatin1(names[index]);
-}
+QString SpeakerPicture::SpeakerName(int index) { return QString::fromLatin1(signals::SpeakerName(index)); }
 
 SpeakerPicture::SpeakerPicture(QWidget* parent) : QWidget(parent)
 {

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,11 +15,13 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
 #include "devices/waveout_sim.h"
 #include "panel/signals/signals_panel.h"
+#include "panel/signals/speaker_check_view.h"
 #include "panel/signals/speaker_picture.h"
 #include "tests/app/test_render_support.h"
 
@@ -283,4 +286,73 @@ TEST(SignalsPanel, Screenshots)
     ASSERT_TRUE(panel.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
     stepped.KeepBuffers(false);
   }
+}
+
+namespace {
+
+// One output's samples of what the device played.
+std::vector<int> Channel(const SimWaveOut& device, int channel)
+{
+  std::vector<int> out;
+  for (std::size_t i = static_cast<std::size_t>(channel); i < device.Played().size(); i += 2)
+    out.push_back(device.Played()[i]);
+  return out;
+}
+
+bool AllZero(const std::vector<int>& v)
+{
+  return std::all_of(v.begin(), v.end(), [](int x) { return x == 0; });
+}
+
+}  // namespace
+
+TEST(SpeakerCheckWindow, EachStepSoundsWhereAndAsItSays)
+{
+  Panel p;
+  SpeakerCheckView* check = p.panel.OpenSpeakerCheck();  // 2 outputs, as the panel starts
+  ASSERT_NE(check, nullptr);
+  const auto asked = [&] { return QTest::qWaitFor([&] { return check->Asking() && !check->Playing(); }, 10000); };
+  const std::size_t pulse = 22050;  // 0.5 s at 44100 Hz
+
+  // Front left alone, three pulses; then front right alone.
+  ASSERT_TRUE(asked());
+  EXPECT_EQ(check->announce->text(), QStringLiteral("Front left"));
+  EXPECT_EQ(check->question->text(), QStringLiteral("Did the sound come from the front left speaker?"));
+  EXPECT_EQ(p.device.PlayedFrames(), 3 * pulse);
+  EXPECT_FALSE(AllZero(Channel(p.device, 0)));
+  EXPECT_TRUE(AllZero(Channel(p.device, 1)));
+  p.device.ClearPlayed();
+  check->yes->click();
+  ASSERT_TRUE(asked());
+  EXPECT_EQ(check->announce->text(), QStringLiteral("Front right"));
+  EXPECT_TRUE(AllZero(Channel(p.device, 0)));
+  EXPECT_FALSE(AllZero(Channel(p.device, 1)));
+  p.device.ClearPlayed();
+  check->no->click();
+
+  // The pair: A in phase (right equals left), then B with the right turned.
+  ASSERT_TRUE(asked());
+  EXPECT_EQ(check->announce->text(), QStringLiteral("Front right with front left, B: front right inverted"));
+  EXPECT_EQ(check->question->text(), QStringLiteral("Which sounded fuller and more centred, A or B?"));
+  const std::vector<int> left = Channel(p.device, 0), right = Channel(p.device, 1);
+  const std::size_t each = 88200;  // 2 s
+  ASSERT_EQ(left.size(), 2 * each);
+  EXPECT_FALSE(AllZero(left));
+  for (std::size_t i = 0; i < each; ++i) {
+    ASSERT_EQ(right[i], left[i]) << "A, frame " << i;
+    ASSERT_EQ(right[each + i], -left[each + i]) << "B, frame " << i;
+  }
+  EXPECT_TRUE(std::equal(left.begin(), left.begin() + each, left.begin() + each));  // one noise twice
+  check->b->click();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return check->Step() == check->Steps(); }, 5000));
+  EXPECT_TRUE(check->summary->isVisible());
+  EXPECT_EQ(check->summary->toPlainText(), check->Summary());
+  EXPECT_TRUE(check->Summary().contains(QStringLiteral("Front right: NOT heard from its place")));
+  EXPECT_TRUE(check->Summary().contains(QStringLiteral("its wiring is reversed against front left")));
+  QTemporaryDir dir;
+  ASSERT_TRUE(check->SaveSummary(dir.filePath(QStringLiteral("check.txt"))));
+  QFile saved(dir.filePath(QStringLiteral("check.txt")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(saved.readAll()), check->Summary());
 }
