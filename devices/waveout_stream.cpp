@@ -180,13 +180,14 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
       std::unique_lock<std::mutex> lock(s->m);
       while (!s->cv.wait_for(lock, std::chrono::milliseconds(AudioStream::kLostPollMs),
                              [&] { return !s->commands.empty(); })) {
-        if (open && s->stream->Lost())
-          s->Fail(MMSYSERR_NODRIVER);
         // A poll that comes this late was itself held up (this process
-        // stopped, or starved): the system's silence meanwhile is not its own.
+        // stopped, or starved): the system's silence meanwhile is not its
+        // own, and the next poll looks again.
         const std::int64_t now = NowNs();
         const bool on_time = now - polled_ns < std::int64_t{kStallMs} * 1000000 / 2;
         polled_ns = now;
+        if (open && on_time && s->stream->Lost())
+          s->Fail(MMSYSERR_NODRIVER);
         if (open && on_time && (s->run.load() & 1) && !s->failed.load() &&
             now - s->last_render_ns.load(std::memory_order_relaxed) > std::int64_t{kStallMs} * 1000000) {
           s->clock->stalled_at.store(s->clock->Now());
