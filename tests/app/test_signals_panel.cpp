@@ -105,10 +105,10 @@ TEST(SignalsPanel, StopFadesOutAndClosesTheDevice)
   }, 5000));
   ASSERT_TRUE(WaitUntilStopped(panel));
   const std::vector<std::int16_t>& played = stepped.Played();
-  // The four blocks queued before the Stop (4 x 2048 frames), then the 5 ms
+  // The four blocks queued before the Stop (4 x 100 ms), then the 5 ms
   // fade of 220 frames (5 ms of 44100 Hz, 220.5 rounded to even) down to
   // the dither's one step.
-  EXPECT_EQ(stepped.PlayedFrames(), 4 * 2048 + 220u);
+  EXPECT_EQ(stepped.PlayedFrames(), 4 * 4410 + 220u);
   for (std::size_t i = played.size() - 4; i < played.size(); ++i)
     EXPECT_LE(std::abs(played[i]), 1) << i;
   EXPECT_FALSE(stepped.IsOpen());
