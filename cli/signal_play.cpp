@@ -60,7 +60,8 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
   RealWaveOut device;
   if (!device_text.empty()) {
     std::vector<std::string> given_up;
-    const DeviceChoice choice = ChooseOutputDevice(ListOutputDevices(kListBoundMs, &given_up), device_text, given_up);
+    const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+    const DeviceChoice choice = ChooseOutputDevice(devices, device_text, given_up);
     if (!choice.device) {
       output.say(choice.error);
       return kExitBadInput;
