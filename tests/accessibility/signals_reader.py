@@ -10,26 +10,9 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
 
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def walk(obj):
-    try:
-        count = obj.childCount
-    except Exception:  # gone while being read
-        return
-    yield obj
-    for i in range(count):
-        child = obj.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
+import atspi_support
+from atspi_support import check, failures, later, walk
 
 
 seen_windows = set()
@@ -67,25 +50,19 @@ def label_of(obj):
     return ""
 
 
+def find(root, role, name):
+    return atspi_support.find(root, role, name, spoken_name)
+
+
+def press(root, role, name):
+    atspi_support.press(root, role, name, spoken_name)
+
+
 def spoken_name(obj):
     """What a reader names the control by: a combo box by its label, else its name or its label."""
     if obj.getRole() == pyatspi.ROLE_COMBO_BOX:
         return label_of(obj) or obj.name
     return obj.name or label_of(obj)
-
-
-def find(root, role, name):
-    for obj in walk(root):
-        if obj.getRole() == role and spoken_name(obj) == name:
-            return obj
-    return None
-
-
-def press(root, role, name):
-    obj = find(root, role, name)
-    check(obj is not None, f"no {pyatspi.Role(role)} named {name!r} to press")
-    if obj is not None:
-        obj.queryAction().doAction(0)
 
 
 panel = find_window("Quorvox Signals")
@@ -132,13 +109,6 @@ def on_event(event):
 
 
 pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
-
-
-def later(seconds, action):
-    def run():
-        action()
-        return False
-    GLib.timeout_add(int(seconds * 1000), run)
 
 
 # Pink noise plays for 2 s and stops; then a level that clips is refused.

@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <fstream>
 #include <vector>
@@ -23,23 +21,14 @@
 #include "panel/signals/signals_panel.h"
 #include "panel/signals/speaker_check_view.h"
 #include "panel/signals/speaker_picture.h"
+#include "tests/app/signals_panel_support.h"
 #include "tests/app/test_render_support.h"
 
 namespace {
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::int16_t> ReadShorts(const QString& path)
-{
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-  if (!f)
-    return {};
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_read_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
-  return samples;
-}
+using signalstest::ReadShorts;
 
 // The panel's play ends on its own thread; its report comes through the loop.
 bool WaitUntilStopped(SignalsPanel& panel)

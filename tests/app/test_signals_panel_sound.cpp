@@ -7,12 +7,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <sndfile.h>
-
 #include "devices/waveout_rtaudio.h"
 #include "panel/signals/signals_panel.h"
 #include "panel/signals/speaker_check_view.h"
 #include "tests/app/playback_support.h"
+#include "tests/app/signals_panel_support.h"
 #include "tests/app/test_render_support.h"
 #include "tests/app/test_sound_systems.h"
 
@@ -22,53 +21,59 @@ using wavetest::OnlySystem;
 using wavetest::SinkRecorder;
 using wavetest::System;
 
+using signalstest::FirstSound;
+
 std::vector<std::int16_t> Rendered(const QStringList& args)
 {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("expected.wav"));
   const rendertest::Run run = rendertest::RunIn(dir.path(), QStringList(args) << QStringLiteral("--render") << file);
   EXPECT_EQ(run.code, 0) << run.err.toStdString();
-  SF_INFO info{};
-  SNDFILE* f = sf_open(file.toLocal8Bit().constData(), SFM_READ, &info);
-  if (!f)
-    return {};
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_read_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
-  return samples;
+  return signalstest::ReadShorts(file);
 }
 
-std::size_t FirstSound(const std::vector<std::int16_t>& s)
-{
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == 0)
-    ++i;
-  return i / 2;
-}
+// A Signals panel on the test sink of one system, which is recorded.
+struct PanelAtSink {
+  explicit PanelAtSink(System system)
+  {
+    if (!wavetest::TestSink(system, card, dir))
+      return;
+    only.emplace(system, dir);
+    recorder.emplace(system, dir);
+    ready = recorder->Start();
+    if (const auto sink = recorder->Device())
+      device.ChooseDevice(*sink);
+    panel.emplace(device, presets.path().toStdString());
+  }
+  std::vector<std::int16_t> Recorded()
+  {
+    RunUntil([] { return false; }, 300);  // the sink's last frames reach the recorder
+    return recorder->Stop();
+  }
+
+  bool ready = false;
+  std::optional<wavetest::AlsaCard> card;
+  QString dir;
+  std::optional<OnlySystem> only;
+  std::optional<SinkRecorder> recorder;
+  RtAudioWaveOut device;
+  QTemporaryDir presets;
+  std::optional<SignalsPanel> panel;
+};
 
 void PlaysWhatTheRenderWrites(System system)
 {
-  std::optional<wavetest::AlsaCard> card;
-  QString dir;
-  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
-  const OnlySystem only(system, dir);
   const std::vector<std::int16_t> expected =
       Rendered({"--signal", "pink", "--seed", "9", "--seconds", "1.5", "--dbfs", "-18", "--on", "FR"});
   ASSERT_EQ(expected.size(), 2u * 66150);
-
-  SinkRecorder recorder(system, dir);
-  ASSERT_TRUE(recorder.Start());
-  RtAudioWaveOut device;
-  if (const auto sink = recorder.Device())
-    device.ChooseDevice(*sink);
-  QTemporaryDir presets;
-  SignalsPanel panel(device, presets.path().toStdString());
+  PanelAtSink at_sink(system);
+  ASSERT_TRUE(at_sink.ready);
+  SignalsPanel& panel = *at_sink.panel;
   ASSERT_TRUE(panel.ShowSettings({{"signal", "pink"}, {"seed", "9"}, {"seconds", "1.5"}, {"dbfs", "-18"}, {"on", "FR"}}));
   panel.start->click();
   EXPECT_EQ(panel.Message(), QString());
   EXPECT_TRUE(RunUntil([&] { return !panel.Playing(); }, 10000));
-  RunUntil([] { return false; }, 300);  // the sink's last frames reach the recorder
-  const std::vector<std::int16_t> recorded = recorder.Stop();
+  const std::vector<std::int16_t> recorded = at_sink.Recorded();
   const std::size_t e = FirstSound(expected);
   std::size_t frames = 0;
   EXPECT_TRUE(wavetest::PlaysExactly(recorded, FirstSound(recorded),
@@ -81,26 +86,16 @@ void PlaysWhatTheRenderWrites(System system)
 // right turned, exactly, at the sink.
 void SpeakerCheckPairSoundsInPhaseThenInverted(System system)
 {
-  std::optional<wavetest::AlsaCard> card;
-  QString dir;
-  ASSERT_TRUE(wavetest::TestSink(system, card, dir));
-  const OnlySystem only(system, dir);
-  SinkRecorder recorder(system, dir);
-  ASSERT_TRUE(recorder.Start());
-  RtAudioWaveOut device;
-  if (const auto sink = recorder.Device())
-    device.ChooseDevice(*sink);
-  QTemporaryDir presets;
-  SignalsPanel panel(device, presets.path().toStdString());
-  SpeakerCheckView* check = panel.OpenSpeakerCheck();
+  PanelAtSink at_sink(system);
+  ASSERT_TRUE(at_sink.ready);
+  SpeakerCheckView* check = at_sink.panel->OpenSpeakerCheck();
   for (int answer = 0; answer < 2; ++answer) {  // front left, front right: heard there
     ASSERT_TRUE(RunUntil([&] { return check->Asking() && !check->Playing(); }, 20000));
     check->yes->click();
   }
   ASSERT_TRUE(RunUntil([&] { return check->Asking() && !check->Playing(); }, 20000));
   EXPECT_EQ(check->announce->text(), QStringLiteral("Front right with front left, B: front right inverted"));
-  RunUntil([] { return false; }, 300);
-  const std::vector<std::int16_t> recorded = recorder.Stop();
+  const std::vector<std::int16_t> recorded = at_sink.Recorded();
 
   // The pair is the last sound: A, then (a play of its own, after a short
   // silence) B.
