@@ -301,7 +301,12 @@ private:
 // that kill or freeze it; this process sees it alone while it lives.
 class OwnServer {
 public:
-  explicit OwnServer(System system, int rate = 44100) : system_(system), rate_(rate) {}
+  // For PulseAudio and PipeWire, the null sink's channels and sample
+  // format as the servers name it (s16le, s24le, float32le).
+  explicit OwnServer(System system, int rate = 44100, int channels = 2, const char* format = "s16le")
+      : system_(system), rate_(rate), channels_(channels), format_(QString::fromLatin1(format))
+  {
+  }
   ~OwnServer()
   {
     only_.reset();
@@ -313,7 +318,9 @@ public:
     if (!dir_.isValid())
       return testing::AssertionFailure() << "no temporary directory";
     QString said;
-    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_)}, &said) != 0)
+    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_), QString::number(channels_),
+                format_},
+               &said) != 0)
       return testing::AssertionFailure() << "no " << NameOf(system_) << " server of the test's own: "
                                          << said.toStdString();
     only_.emplace(system_, Dir());
@@ -362,6 +369,8 @@ private:
 
   System system_;
   int rate_;
+  int channels_;
+  QString format_;
   QTemporaryDir dir_;
   std::optional<OnlySystem> only_;
 };

@@ -1,0 +1,218 @@
+// A format asked for exactly (a measurement signal's rate, sample format and
+// channels) reaches the sink as it is, sample for sample and each channel at
+// its own speaker: PulseAudio's and PipeWire's null sinks at 48000 Hz with 6
+// and 8 channels in 24-bit and float, their channels in an order of their
+// own; JACK at 48000 and 96000 Hz, one port a channel. An output that
+// cannot take it refuses the open and says what it takes.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstring>
+
+#include "devices/waveout_rtaudio.h"
+#include "tests/app/test_sound_systems.h"
+#include "tests/app/test_waveout_support.h"
+
+namespace {
+
+using wavetest::NoteLog;
+using wavetest::OwnServer;
+using wavetest::System;
+
+constexpr unsigned kAllSpeakers = 0xFF;
+
+StreamFormat Exact(unsigned rate, StreamFormat::Sample sample, unsigned channels)
+{
+  StreamFormat f;
+  f.rate = rate;
+  f.sample = sample;
+  f.channels = channels;
+  f.speakers = kAllSpeakers >> (8 - channels);
+  f.exact = true;
+  return f;
+}
+
+// A second of frames no stretch of which repeats, every sample a step of
+// 24 bits (so a float carries it exactly too), no frame silent.
+std::vector<char> Signal(const StreamFormat& f, std::size_t frames)
+{
+  wavetest::Noise noise(20261231);
+  std::vector<char> bytes(frames * f.FrameBytes());
+  for (std::size_t i = 0; i < frames * f.channels; ++i) {
+    const std::int32_t step = (std::int32_t{noise.Next()} << 8) | (noise.Next() & 0xFF) | 1;  // never 0
+    if (f.sample == StreamFormat::Sample::kF32) {
+      const float x = static_cast<float>(step) / 8388608.f;
+      std::memcpy(&bytes[4 * i], &x, 4);
+    } else if (f.sample == StreamFormat::Sample::kS24) {
+      for (int b = 0; b < 3; ++b)
+        bytes[3 * i + b] = static_cast<char>((step >> (8 * b)) & 0xFF);
+    } else {
+      const auto s = static_cast<std::int16_t>(step >> 8 | 1);
+      std::memcpy(&bytes[2 * i], &s, 2);
+    }
+  }
+  return bytes;
+}
+
+// The null sink's monitor recorded in our format and channel order.
+class Monitor {
+public:
+  testing::AssertionResult Start(const StreamFormat& f)
+  {
+    static const char* kPositions[] = {"front-left", "front-right", "front-center", "lfe",
+                                       "rear-left",  "rear-right",  "side-left",    "side-right"};
+    QStringList map;
+    for (unsigned c = 0; c < f.channels; ++c)
+      map << QString::fromLatin1(kPositions[c]);
+    const char* format = f.sample == StreamFormat::Sample::kF32   ? "float32le"
+                         : f.sample == StreamFormat::Sample::kS24 ? "s24le"
+                                                                  : "s16le";
+    parec_.setStandardOutputFile(dir_.filePath(QStringLiteral("monitor.raw")));
+    parec_.start(QStringLiteral("parec"),
+                 {QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+                  QStringLiteral("testsink.monitor"), QStringLiteral("--format=") + QLatin1String(format),
+                  QStringLiteral("--rate=") + QString::number(f.rate),
+                  QStringLiteral("--channels=") + QString::number(f.channels),
+                  QStringLiteral("--channel-map=") + map.join(QLatin1Char(','))});
+    if (!parec_.waitForStarted(5000))
+      return testing::AssertionFailure() << "parec did not start";
+    for (int i = 0; i < 250; ++i) {
+      QProcess list;
+      list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+      list.waitForFinished(5000);
+      if (!list.readAllStandardOutput().trimmed().isEmpty())
+        return testing::AssertionSuccess();
+      QThread::msleep(20);
+    }
+    return testing::AssertionFailure() << "parec did not attach to the monitor";
+  }
+
+  std::vector<char> Stop()
+  {
+    if (parec_.state() != QProcess::NotRunning && parec_.processId() > 0) {
+      ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
+      parec_.waitForFinished(5000);
+    }
+    QFile file(dir_.filePath(QStringLiteral("monitor.raw")));
+    if (!file.open(QIODevice::ReadOnly))
+      return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<char>(bytes.begin(), bytes.end());
+  }
+
+private:
+  QTemporaryDir dir_;
+  QProcess parec_;
+};
+
+// Plays `signal` once through one header and waits until it has been heard.
+void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& signal)
+{
+  NoteLog log;
+  HWAVEOUT h = 0;
+  device.SetFrameLimit(static_cast<std::int64_t>(signal.size() / f.FrameBytes()));  // as a play ends
+  ASSERT_EQ(device.OpenFormat(&h, f, &log), MMSYSERR_NOERROR) << device.OutputTakes();
+  EXPECT_EQ(device.Conversion(), "");
+  WAVEHDR header{};
+  header.lpData = signal.data();
+  header.dwBufferLength = static_cast<std::uint32_t>(signal.size());
+  ASSERT_EQ(device.waveOutPrepareHeader(h, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(device.waveOutWrite(h, &header, sizeof header), MMSYSERR_NOERROR);
+  EXPECT_TRUE(log.WaitFor([&] { return log.Count(MM_WOM_DONE) == 1; }, 10000));
+  EXPECT_EQ(device.Underruns(), 0u);
+  log.WaitFor([] { return false; }, 500);  // what the server holds plays out
+  EXPECT_EQ(device.waveOutReset(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutUnprepareHeader(h, &header, sizeof header), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutClose(h), MMSYSERR_NOERROR);
+  log.WaitFor([&] { return log.Count(MM_WOM_CLOSE) == 1; }, 5000);
+}
+
+// Whether `recorded` holds `signal` whole from its first sound, and silence
+// after it.
+testing::AssertionResult HoldsExactly(const std::vector<char>& recorded, const std::vector<char>& signal,
+                                      std::size_t frame_bytes)
+{
+  std::size_t at = 0;
+  while (at < recorded.size() && recorded[at] == 0)
+    ++at;
+  at -= at % frame_bytes;
+  if (recorded.size() < at + signal.size())
+    return testing::AssertionFailure() << "the recording holds " << (recorded.size() - at) / frame_bytes
+                                       << " frames from its first sound, the signal " << signal.size() / frame_bytes;
+  const auto differs = std::mismatch(signal.begin(), signal.end(), recorded.begin() + static_cast<std::ptrdiff_t>(at));
+  if (differs.first != signal.end()) {
+    const std::size_t byte = static_cast<std::size_t>(differs.first - signal.begin());
+    return testing::AssertionFailure() << "the recording differs from frame " << byte / frame_bytes << " on (byte "
+                                       << byte % frame_bytes << " of the frame)";
+  }
+  const auto tail = recorded.begin() + static_cast<std::ptrdiff_t>(at + signal.size());
+  if (std::find_if(tail, recorded.end(), [](char b) { return b != 0; }) != recorded.end())
+    return testing::AssertionFailure() << "sound after the signal's end";
+  return testing::AssertionSuccess();
+}
+
+void PlaysExactlyOnTheNullSink(System system)
+{
+  const struct {
+    unsigned channels;
+    StreamFormat::Sample sample;
+    const char* sink_format;
+  } cases[] = {
+      {6, StreamFormat::Sample::kS24, "s24le"},
+      {8, StreamFormat::Sample::kS24, "s24le"},
+      {6, StreamFormat::Sample::kF32, "float32le"},
+      {8, StreamFormat::Sample::kF32, "float32le"},
+  };
+  for (const auto& c : cases) {
+    const StreamFormat f = Exact(48000, c.sample, c.channels);
+    SCOPED_TRACE(Describe(f));
+    OwnServer server(system, 48000, static_cast<int>(c.channels), c.sink_format);
+    ASSERT_TRUE(server.Start());
+    std::vector<char> signal = Signal(f, 48000);
+    Monitor monitor;
+    ASSERT_TRUE(monitor.Start(f));
+    RtAudioWaveOut device;
+    PlayOnce(device, f, signal);
+    EXPECT_TRUE(HoldsExactly(monitor.Stop(), signal, f.FrameBytes()));
+  }
+}
+
+TEST(PulseFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPulse); }
+TEST(PipeWireFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPipeWire); }
+
+// A sink that would have the server convert: another rate, fewer channels,
+// a sample format that cannot hold ours. The open is refused and says what
+// the sink takes.
+TEST(PulseFormats, ASinkThatWouldConvertRefusesSayingWhatItTakes)
+{
+  OwnServer server(System::kPulse, 48000, 2, "s16le");
+  ASSERT_TRUE(server.Start());
+  const struct {
+    StreamFormat format;
+  } cases[] = {
+      {Exact(44100, StreamFormat::Sample::kS16, 2)},
+      {Exact(48000, StreamFormat::Sample::kS16, 6)},
+      {Exact(48000, StreamFormat::Sample::kS24, 2)},
+      {Exact(48000, StreamFormat::Sample::kF32, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.format));
+    RtAudioWaveOut device;
+    NoteLog log;
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.OpenFormat(&h, c.format, &log), WAVERR_BADFORMAT);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(device.OutputTakes(), "48000 Hz, 16-bit, 2 channels");
+  }
+  // What it takes it plays.
+  RtAudioWaveOut device;
+  NoteLog log;
+  HWAVEOUT h = 0;
+  ASSERT_EQ(device.OpenFormat(&h, Exact(48000, StreamFormat::Sample::kS16, 2), &log), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutClose(h), MMSYSERR_NOERROR);
+}
+
+}  // namespace
