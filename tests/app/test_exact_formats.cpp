@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include <jack/jack.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -216,3 +220,152 @@ TEST(PulseFormats, ASinkThatWouldConvertRefusesSayingWhatItTakes)
 }
 
 }  // namespace
+
+namespace {
+
+// A JACK client with `channels` inputs that keeps every float it is given.
+class JackChannels {
+public:
+  static constexpr const char* kName = "quorvox-channels";
+
+  ~JackChannels() { Close(); }
+
+  testing::AssertionResult Start(unsigned channels, std::size_t frames)
+  {
+    channels_ = channels;
+    floats_.assign(frames * channels, 0.f);
+    client_ = jack_client_open(kName, JackNoStartServer, nullptr);
+    if (!client_)
+      return testing::AssertionFailure() << "no JACK server for the recorder";
+    for (unsigned c = 0; c < channels; ++c) {
+      ports_[c] = jack_port_register(client_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                     JackPortIsInput, 0);
+      if (!ports_[c])
+        return testing::AssertionFailure() << "the recorder's port " << c + 1 << " was refused";
+    }
+    jack_set_process_callback(client_, &JackChannels::Process, this);
+    if (jack_activate(client_) != 0)
+      return testing::AssertionFailure() << "the recorder could not start";
+    return testing::AssertionSuccess();
+  }
+
+  // What JACK carried, as bytes of interleaved floats.
+  std::vector<char> Stop()
+  {
+    Close();
+    std::vector<char> bytes(frames_.load() * channels_ * 4);
+    std::memcpy(bytes.data(), floats_.data(), bytes.size());
+    return bytes;
+  }
+
+private:
+  void Close()
+  {
+    if (client_) {
+      jack_deactivate(client_);
+      jack_client_close(client_);
+      client_ = nullptr;
+    }
+  }
+
+  static int Process(jack_nframes_t n, void* arg)
+  {
+    auto* self = static_cast<JackChannels*>(arg);
+    std::size_t at = self->frames_.load(std::memory_order_relaxed);
+    const std::size_t room = self->floats_.size() / self->channels_;
+    for (unsigned c = 0; c < self->channels_; ++c) {
+      const auto* in = static_cast<const float*>(jack_port_get_buffer(self->ports_[c], n));
+      for (jack_nframes_t i = 0; i < n && at + i < room; ++i)
+        self->floats_[(at + i) * self->channels_ + c] = in[i];
+    }
+    self->frames_.store(std::min(at + n, room), std::memory_order_release);
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  unsigned channels_ = 0;
+  jack_port_t* ports_[StreamFormat::kMaxChannels] = {};
+  std::vector<float> floats_;
+  std::atomic<std::size_t> frames_{0};
+};
+
+std::optional<OutputDevice> JackOutput(const char* name)
+{
+  for (const OutputDevice& d : SystemOutputs("jack"))
+    if (d.name == name)
+      return d;
+  return std::nullopt;
+}
+
+// The signal as JACK carries it: each sample as a float, exactly.
+std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& f)
+{
+  if (f.sample == StreamFormat::Sample::kF32)
+    return signal;
+  std::vector<char> bytes(signal.size() / f.SampleBytes() * 4);
+  for (std::size_t i = 0; i < signal.size() / f.SampleBytes(); ++i) {
+    float x = 0;
+    if (f.sample == StreamFormat::Sample::kS16) {
+      std::int16_t v;
+      std::memcpy(&v, &signal[2 * i], 2);
+      x = static_cast<float>(v) / 32768.f;
+    } else {
+      const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
+      const auto v = static_cast<std::int32_t>((p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) << 8) >> 8;
+      x = static_cast<float>(v) / 8388608.f;
+    }
+    std::memcpy(&bytes[4 * i], &x, 4);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// One port a channel, connected in order; a server at its own rate.
+TEST(JackFormats, EachChannelOnItsPortAt48000And96000Hz)
+{
+  const struct {
+    unsigned rate;
+    StreamFormat::Sample sample;
+    unsigned channels;
+  } cases[] = {
+      {48000, StreamFormat::Sample::kS24, 6},
+      {96000, StreamFormat::Sample::kF32, 8},
+      {96000, StreamFormat::Sample::kS16, 1},
+  };
+  for (const auto& c : cases) {
+    const StreamFormat f = Exact(c.rate, c.sample, c.channels);
+    SCOPED_TRACE(Describe(f));
+    OwnServer server(System::kJack, static_cast<int>(c.rate));
+    ASSERT_TRUE(server.Start());
+    JackChannels recorder;
+    ASSERT_TRUE(recorder.Start(c.channels, std::size_t{4} * c.rate));
+    const auto output = JackOutput(JackChannels::kName);
+    ASSERT_TRUE(output);
+    std::vector<char> signal = Signal(f, c.rate);
+    RtAudioWaveOut device;
+    device.ChooseDevice(*output);
+    PlayOnce(device, f, signal);
+    EXPECT_TRUE(HoldsExactly(recorder.Stop(), AsFloats(signal, f), std::size_t{4} * c.channels));
+  }
+}
+
+TEST(JackFormats, AServerAtAnotherRateOrTooFewPortsRefusesSayingWhatItTakes)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  JackChannels recorder;
+  ASSERT_TRUE(recorder.Start(2, 48000));
+  const auto output = JackOutput(JackChannels::kName);
+  ASSERT_TRUE(output);
+  for (const StreamFormat& f : {Exact(44100, StreamFormat::Sample::kS16, 2), Exact(96000, StreamFormat::Sample::kF32, 2),
+                                Exact(48000, StreamFormat::Sample::kF32, 3)}) {
+    SCOPED_TRACE(Describe(f));
+    RtAudioWaveOut device;
+    device.ChooseDevice(*output);
+    NoteLog log;
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.OpenFormat(&h, f, &log), WAVERR_BADFORMAT);
+    EXPECT_EQ(device.OutputTakes(), "48000 Hz, 32-bit float, 2 channels");
+  }
+}
