@@ -22,7 +22,7 @@ struct Option {
 
 const std::vector<std::string> kTones = {"sine", "square", "triangle", "sawtooth"};
 const std::vector<std::string> kNoise = {"white", "gaussian", "pink",          "brown",         "blue",
-                                         "violet", "st2095",  "periodic-pink", "periodic-white"};
+                                         "violet", "periodic-pink", "periodic-white"};
 const std::vector<std::string> kSweeps = {"exp-sweep", "lin-sweep"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> lists)

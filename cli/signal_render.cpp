@@ -98,9 +98,3 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
     return kExitFailed;
   return kExitDone;
 }
-
-int PlaySignal(const SignalCommand&, const std::string&, const PlayOutput& output)
-{
-  output.say("--play --signal is not built yet");
-  return kExitBadInput;
-}

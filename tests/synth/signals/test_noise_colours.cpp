@@ -32,6 +32,8 @@ constexpr Sloped kSloped[] = {{NoiseColour::pink, -1, "pink"},
                               {NoiseColour::blue, 1, "blue"},
                               {NoiseColour::violet, 2, "violet"}};
 
+void PrintTo(const Sloped& s, std::ostream* os) { *os << s.name; }
+
 std::vector<double> Render(signals::NoiseSource& source, std::size_t frames)
 {
   std::vector<double> out(frames);
