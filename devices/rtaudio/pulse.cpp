@@ -94,6 +94,7 @@ struct Listing {
   struct Sink {
     std::string name, description;
     std::uint32_t index;
+    pa_sample_spec spec;
   };
   std::vector<Sink> sinks;
 };
@@ -109,7 +110,7 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
   if (eol || !info || info->sample_spec.channels == 0)
     return;
   static_cast<Listing*>(user)->sinks.push_back(
-      {info->name ? info->name : "", info->description ? info->description : "", info->index});
+      {info->name ? info->name : "", info->description ? info->description : "", info->index, info->sample_spec});
 }
 
 }  // namespace
@@ -173,6 +174,10 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs)
       if (alike[s.description] > 1 || s.description.empty())
         d.name = s.description.empty() ? s.name : s.description + " (" + s.name + ")";
       d.key = s.name;
+      d.rate = s.spec.rate;
+      d.channels = s.spec.channels;
+      if (s.spec.rate != 44100)
+        d.converts = "by the sound server";
       outputs->push_back(std::move(d));
     }
   }

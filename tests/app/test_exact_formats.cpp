@@ -3,7 +3,9 @@
 // its own speaker: PulseAudio's and PipeWire's null sinks at 48000 Hz with 6
 // and 8 channels in 24-bit and float, their channels in an order of their
 // own; JACK at 48000 and 96000 Hz, one port a channel. An output that
-// cannot take it refuses the open and says what it takes.
+// cannot take it refuses the open and says what it takes. On JACK at 48000
+// and 96000 Hz, --play --signal sounds as its --render at the server's rate,
+// and the classic --play as its render converted by the same converter.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -16,7 +18,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "devices/rtaudio/converter.h"
 #include "devices/waveout_rtaudio.h"
+#include "tests/app/test_render_support.h"
 #include "tests/app/test_sound_systems.h"
 #include "tests/app/test_waveout_support.h"
 
@@ -134,15 +138,17 @@ void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& 
   log.WaitFor([&] { return log.Count(MM_WOM_CLOSE) == 1; }, 5000);
 }
 
-// Whether `recorded` holds `signal` whole from its first sound, and silence
-// after it.
-testing::AssertionResult HoldsExactly(const std::vector<char>& recorded, const std::vector<char>& signal,
+// Whether `recorded` holds `whole` from its first sound to its end, and
+// silence after it.
+testing::AssertionResult HoldsExactly(const std::vector<char>& recorded, const std::vector<char>& whole,
                                       std::size_t frame_bytes)
 {
-  std::size_t at = 0;
-  while (at < recorded.size() && recorded[at] == 0)
-    ++at;
-  at -= at % frame_bytes;
+  const auto first_sound = [frame_bytes](const std::vector<char>& v) {
+    const auto i = static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](char b) { return b != 0; }) - v.begin());
+    return i - i % frame_bytes;
+  };
+  const std::vector<char> signal(whole.begin() + static_cast<std::ptrdiff_t>(first_sound(whole)), whole.end());
+  const std::size_t at = first_sound(recorded);
   if (recorded.size() < at + signal.size())
     return testing::AssertionFailure() << "the recording holds " << (recorded.size() - at) / frame_bytes
                                        << " frames from its first sound, the signal " << signal.size() / frame_bytes;
@@ -367,5 +373,128 @@ TEST(JackFormats, AServerAtAnotherRateOrTooFewPortsRefusesSayingWhatItTakes)
     HWAVEOUT h = 0;
     EXPECT_EQ(device.OpenFormat(&h, f, &log), WAVERR_BADFORMAT);
     EXPECT_EQ(device.OutputTakes(), "48000 Hz, 32-bit float, 2 channels");
+  }
+}
+
+namespace {
+
+// A file's samples as floats, as libsndfile reads them: a 16-bit step over
+// 32768, as JACK carries it.
+std::vector<float> FloatsOf(const QString& path, int& rate, int& channels)
+{
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+  if (!f)
+    return {};
+  std::vector<float> v(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+  sf_readf_float(f, v.data(), info.frames);
+  sf_close(f);
+  rate = info.samplerate;
+  channels = info.channels;
+  return v;
+}
+
+std::vector<char> Bytes(const std::vector<float>& v)
+{
+  std::vector<char> b(v.size() * 4);
+  std::memcpy(b.data(), v.data(), b.size());
+  return b;
+}
+
+QStringList Args(std::initializer_list<const char*> args)
+{
+  QStringList l;
+  for (const char* a : args)
+    l << QString::fromLatin1(a);
+  return l;
+}
+
+}  // namespace
+
+// A signal without --rate is made at the server's: what reaches JACK is,
+// float for float, its render at that rate, to its last frame.
+TEST(JackFormats, PlayOfASignalSoundsAsItsRenderAtTheServersRate)
+{
+  const struct {
+    int rate;
+    const char* format;
+    const char* outputs;
+  } cases[] = {{48000, "s16", "2"}, {96000, "f32", "4"}, {48000, "s24", "6"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + c.format + " " + c.outputs);
+    OwnServer server(System::kJack, c.rate);
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir out;
+    const QStringList signal = Args({"--signal", "exp-sweep", "--seconds", "1.5", "--format"}) << c.format << "--outputs"
+                                                                                             << c.outputs;
+    const rendertest::Run rendered = rendertest::RunIn(
+        out.path(), signal + QStringList{"--rate", QString::number(c.rate), "--render", "r.wav"});
+    ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+    int rate = 0, channels = 0;
+    const std::vector<float> expected = FloatsOf(out.filePath(QStringLiteral("r.wav")), rate, channels);
+    ASSERT_EQ(rate, c.rate);
+
+    JackChannels recorder;
+    ASSERT_TRUE(recorder.Start(static_cast<unsigned>(channels), std::size_t{4} * c.rate));
+    const rendertest::Run played = rendertest::RunIn(
+        out.path(), signal + Args({"--play", "--quiet", "--device", "jack:quorvox-channels"}));
+    QThread::msleep(200);
+    EXPECT_EQ(played.code, 0) << played.err.toStdString();
+    EXPECT_TRUE(HoldsExactly(recorder.Stop(), Bytes(expected), std::size_t{4} * channels));
+  }
+}
+
+// The classic generator's 44100 Hz, converted: what reaches JACK is its
+// render converted offline by the same converter, sample for sample, until
+// the play's end cuts the filter's last ringing.
+TEST(JackFormats, ClassicPlayAt48000HzSoundsAsItsRenderConverted)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir out;
+  const QStringList settings = Args({"--speed", "slow", "--markers", "--range", "wide", "--seconds", "3.5"});
+  const rendertest::Run rendered = rendertest::RunIn(out.path(), Args({"--render", "r.wav"}) + settings);
+  ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+  const rendertest::Wav wav = rendertest::ReadWav(out.filePath(QStringLiteral("r.wav")));
+  ASSERT_TRUE(wav.read);
+  const std::size_t frames = wav.Frames() * 48000 / 44100;
+  using rtaudio_backend::RateConverter;
+  const std::vector<float> converted =
+      RateConverter(44100, 48000, 2, RateConverter::Sample::kFloat32).ConvertAllFloat(wav.samples, frames);
+
+  JackChannels recorder;
+  ASSERT_TRUE(recorder.Start(2, std::size_t{6} * 48000));
+  const rendertest::Run played =
+      rendertest::RunIn(out.path(), Args({"--play", "--quiet", "--device", "jack:quorvox-channels"}) + settings);
+  QThread::msleep(200);
+  EXPECT_EQ(played.code, 0) << played.err.toStdString();
+  std::vector<char> recorded = recorder.Stop();
+  // To the last 5 ms of the run: the stop may cut what the filter still holds.
+  std::vector<char> body = Bytes(converted);
+  body.resize((frames - 240) * 8);
+  std::size_t at = 0;
+  while (at < recorded.size() && recorded[at] == 0)
+    ++at;
+  at -= at % 8;
+  ASSERT_GE(recorded.size(), at + body.size());
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), recorded.begin() + static_cast<std::ptrdiff_t>(at)));
+  const auto tail = recorded.begin() + static_cast<std::ptrdiff_t>(at + frames * 8 + 48000 / 20 * 8);
+  EXPECT_TRUE(tail >= recorded.end() || std::all_of(tail, recorded.end(), [](char b) { return b == 0; }));
+}
+
+// What the output cannot take is said in one line, and nothing plays.
+TEST(JackFormats, APlayTheOutputCannotTakeSaysWhatItTakes)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir out;
+  for (const QStringList& asked : {Args({"--rate", "44100"}), Args({"--outputs", "3"})}) {
+    SCOPED_TRACE(asked.join(QLatin1Char(' ')).toStdString());
+    const rendertest::Run played =
+        rendertest::RunIn(out.path(), Args({"--signal", "sine", "--seconds", "1", "--play", "--quiet"}) + asked);
+    EXPECT_EQ(played.code, 1);
+    EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
+    EXPECT_TRUE(played.err.startsWith("quorvox: the output plays 48000 Hz, 32-bit float, 2 channels and cannot take "))
+        << played.err.toStdString();
   }
 }
