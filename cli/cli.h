@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/exit_codes.h"
 #include "engine/items.h"
+#include "synth/numtext.h"  // Printable
 
 // cli/signal_command.h; its namespace is a word Qt takes for a macro.
 struct SignalCommand;
@@ -60,15 +62,5 @@ Command ReadCommandLine(const std::vector<std::string>& args);
 // suggests: a field that is not a whole number, a frequency above 22050 Hz.
 std::vector<std::string> RenderWarnings(const RenderSettings& settings);
 
-// `text` with control characters written as escapes (\n, \x1B), so that a
-// value echoed in a message keeps it on one line.
-std::string Printable(std::string_view text);
-
 // What --help prints. --version prints the project's version.
 std::string HelpText();
-
-// Exit codes.
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;    // the file could not be written
-constexpr int kExitBadInput = 2;  // the command line, or a setting the window refuses
-constexpr int kExitInterrupted = 3;  // a play whose sound broke off: the device ran dry or went away

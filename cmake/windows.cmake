@@ -76,7 +76,7 @@ target_link_libraries(synth_tests PRIVATE quorvox_synth GTest::gtest GTest::gtes
 add_test(NAME synth_tests COMMAND synth_tests)
 
 # The devices' own loop with no Qt, here over the system's events.
-add_executable(loop_tests ${CMAKE_SOURCE_DIR}/tests/engine/test_loop.cpp ${CMAKE_SOURCE_DIR}/tests/engine/test_stream_on_loop.cpp)
+add_executable(loop_tests ${CMAKE_SOURCE_DIR}/tests/devices/test_loop.cpp ${CMAKE_SOURCE_DIR}/tests/devices/test_stream_on_loop.cpp)
 target_link_libraries(loop_tests PRIVATE quorvox_devices GTest::gtest GTest::gtest_main)
 set_target_properties(loop_tests PROPERTIES AUTOMOC OFF)
 add_test(NAME loop_tests COMMAND loop_tests)

@@ -17,7 +17,7 @@ class SlopedNoise final : public NoiseSource {
 public:
   SlopedNoise(const FirstOrderCascade& design, std::uint64_t seed)
       : white_(seed), filter_(design), own_bound_(WhiteNoise::kPeak * design.abs_sum),
-        held_(GaussianNoise(0).PeakBound())
+        held_(GaussianNoise::Bound())
   {
   }
   void Fill(double* out, std::size_t frames) override
