@@ -65,6 +65,13 @@ std::vector<char> Signal(const StreamFormat& f, std::size_t frames)
   return bytes;
 }
 
+std::vector<char> Bytes(const std::vector<float>& v)
+{
+  std::vector<char> b(v.size() * 4);
+  std::memcpy(b.data(), v.data(), b.size());
+  return b;
+}
+
 // The null sink's monitor recorded in our format and channel order.
 class Monitor {
 public:
@@ -89,7 +96,8 @@ public:
       return testing::AssertionFailure() << "parec did not start";
     for (int i = 0; i < 250; ++i) {
       QProcess list;
-      list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+      list.start(QStringLiteral("pactl"),
+                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
       list.waitForFinished(5000);
       if (!list.readAllStandardOutput().trimmed().isEmpty())
         return testing::AssertionSuccess();
@@ -144,7 +152,8 @@ testing::AssertionResult HoldsExactly(const std::vector<char>& recorded, const s
                                       std::size_t frame_bytes)
 {
   const auto first_sound = [frame_bytes](const std::vector<char>& v) {
-    const auto i = static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](char b) { return b != 0; }) - v.begin());
+    const auto sound = std::find_if(v.begin(), v.end(), [](char b) { return b != 0; });
+    const auto i = static_cast<std::size_t>(sound - v.begin());
     return i - i % frame_bytes;
   };
   const std::vector<char> signal(whole.begin() + static_cast<std::ptrdiff_t>(first_sound(whole)), whole.end());
@@ -229,72 +238,6 @@ TEST(PulseFormats, ASinkThatWouldConvertRefusesSayingWhatItTakes)
 
 namespace {
 
-// A JACK client with `channels` inputs that keeps every float it is given.
-class JackChannels {
-public:
-  static constexpr const char* kName = "quorvox-channels";
-
-  ~JackChannels() { Close(); }
-
-  testing::AssertionResult Start(unsigned channels, std::size_t frames)
-  {
-    channels_ = channels;
-    floats_.assign(frames * channels, 0.f);
-    client_ = jack_client_open(kName, JackNoStartServer, nullptr);
-    if (!client_)
-      return testing::AssertionFailure() << "no JACK server for the recorder";
-    for (unsigned c = 0; c < channels; ++c) {
-      ports_[c] = jack_port_register(client_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                     JackPortIsInput, 0);
-      if (!ports_[c])
-        return testing::AssertionFailure() << "the recorder's port " << c + 1 << " was refused";
-    }
-    jack_set_process_callback(client_, &JackChannels::Process, this);
-    if (jack_activate(client_) != 0)
-      return testing::AssertionFailure() << "the recorder could not start";
-    return testing::AssertionSuccess();
-  }
-
-  // What JACK carried, as bytes of interleaved floats.
-  std::vector<char> Stop()
-  {
-    Close();
-    std::vector<char> bytes(frames_.load() * channels_ * 4);
-    std::memcpy(bytes.data(), floats_.data(), bytes.size());
-    return bytes;
-  }
-
-private:
-  void Close()
-  {
-    if (client_) {
-      jack_deactivate(client_);
-      jack_client_close(client_);
-      client_ = nullptr;
-    }
-  }
-
-  static int Process(jack_nframes_t n, void* arg)
-  {
-    auto* self = static_cast<JackChannels*>(arg);
-    std::size_t at = self->frames_.load(std::memory_order_relaxed);
-    const std::size_t room = self->floats_.size() / self->channels_;
-    for (unsigned c = 0; c < self->channels_; ++c) {
-      const auto* in = static_cast<const float*>(jack_port_get_buffer(self->ports_[c], n));
-      for (jack_nframes_t i = 0; i < n && at + i < room; ++i)
-        self->floats_[(at + i) * self->channels_ + c] = in[i];
-    }
-    self->frames_.store(std::min(at + n, room), std::memory_order_release);
-    return 0;
-  }
-
-  jack_client_t* client_ = nullptr;
-  unsigned channels_ = 0;
-  jack_port_t* ports_[StreamFormat::kMaxChannels] = {};
-  std::vector<float> floats_;
-  std::atomic<std::size_t> frames_{0};
-};
-
 std::optional<OutputDevice> JackOutput(const char* name)
 {
   for (const OutputDevice& d : SystemOutputs("jack"))
@@ -317,7 +260,8 @@ std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& 
       x = static_cast<float>(v) / 32768.f;
     } else {
       const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
-      const auto v = static_cast<std::int32_t>((p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16)) << 8) >> 8;
+      const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+      const auto v = static_cast<std::int32_t>(u << 8) >> 8;
       x = static_cast<float>(v) / 8388608.f;
     }
     std::memcpy(&bytes[4 * i], &x, 4);
@@ -344,15 +288,16 @@ TEST(JackFormats, EachChannelOnItsPortAt48000And96000Hz)
     SCOPED_TRACE(Describe(f));
     OwnServer server(System::kJack, static_cast<int>(c.rate));
     ASSERT_TRUE(server.Start());
-    JackChannels recorder;
-    ASSERT_TRUE(recorder.Start(c.channels, std::size_t{4} * c.rate));
-    const auto output = JackOutput(JackChannels::kName);
+    wavetest::JackRecorder recorder;
+    ASSERT_TRUE(recorder.Start(true, 4, static_cast<int>(c.rate), c.channels));
+    const auto output = JackOutput(wavetest::JackRecorder::kName);
     ASSERT_TRUE(output);
     std::vector<char> signal = Signal(f, c.rate);
     RtAudioWaveOut device;
     device.ChooseDevice(*output);
     PlayOnce(device, f, signal);
-    EXPECT_TRUE(HoldsExactly(recorder.Stop(), AsFloats(signal, f), std::size_t{4} * c.channels));
+    recorder.Stop();
+    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), AsFloats(signal, f), std::size_t{4} * c.channels));
   }
 }
 
@@ -360,11 +305,12 @@ TEST(JackFormats, AServerAtAnotherRateOrTooFewPortsRefusesSayingWhatItTakes)
 {
   OwnServer server(System::kJack, 48000);
   ASSERT_TRUE(server.Start());
-  JackChannels recorder;
-  ASSERT_TRUE(recorder.Start(2, 48000));
-  const auto output = JackOutput(JackChannels::kName);
+  wavetest::JackRecorder recorder;
+  ASSERT_TRUE(recorder.Start());
+  const auto output = JackOutput(wavetest::JackRecorder::kName);
   ASSERT_TRUE(output);
-  for (const StreamFormat& f : {Exact(44100, StreamFormat::Sample::kS16, 2), Exact(96000, StreamFormat::Sample::kF32, 2),
+  for (const StreamFormat& f : {Exact(44100, StreamFormat::Sample::kS16, 2),
+                                Exact(96000, StreamFormat::Sample::kF32, 2),
                                 Exact(48000, StreamFormat::Sample::kF32, 3)}) {
     SCOPED_TRACE(Describe(f));
     RtAudioWaveOut device;
@@ -394,21 +340,6 @@ std::vector<float> FloatsOf(const QString& path, int& rate, int& channels)
   return v;
 }
 
-std::vector<char> Bytes(const std::vector<float>& v)
-{
-  std::vector<char> b(v.size() * 4);
-  std::memcpy(b.data(), v.data(), b.size());
-  return b;
-}
-
-QStringList Args(std::initializer_list<const char*> args)
-{
-  QStringList l;
-  for (const char* a : args)
-    l << QString::fromLatin1(a);
-  return l;
-}
-
 }  // namespace
 
 // A signal without --rate is made at the server's: what reaches JACK is,
@@ -425,7 +356,7 @@ TEST(JackFormats, PlayOfASignalSoundsAsItsRenderAtTheServersRate)
     OwnServer server(System::kJack, c.rate);
     ASSERT_TRUE(server.Start());
     QTemporaryDir out;
-    const QStringList signal = Args({"--signal", "exp-sweep", "--seconds", "1.5", "--format"}) << c.format << "--outputs"
+    const QStringList signal = QStringList{"--signal", "exp-sweep", "--seconds", "1.5", "--format"} << c.format << "--outputs"
                                                                                              << c.outputs;
     const rendertest::Run rendered = rendertest::RunIn(
         out.path(), signal + QStringList{"--rate", QString::number(c.rate), "--render", "r.wav"});
@@ -434,13 +365,14 @@ TEST(JackFormats, PlayOfASignalSoundsAsItsRenderAtTheServersRate)
     const std::vector<float> expected = FloatsOf(out.filePath(QStringLiteral("r.wav")), rate, channels);
     ASSERT_EQ(rate, c.rate);
 
-    JackChannels recorder;
-    ASSERT_TRUE(recorder.Start(static_cast<unsigned>(channels), std::size_t{4} * c.rate));
+    wavetest::JackRecorder recorder;
+    ASSERT_TRUE(recorder.Start(true, 4, c.rate, static_cast<unsigned>(channels)));
     const rendertest::Run played = rendertest::RunIn(
-        out.path(), signal + Args({"--play", "--quiet", "--device", "jack:quorvox-channels"}));
+        out.path(), signal + QStringList{"--play", "--quiet", "--device", "jack:quorvox-recorder"});
     QThread::msleep(200);
     EXPECT_EQ(played.code, 0) << played.err.toStdString();
-    EXPECT_TRUE(HoldsExactly(recorder.Stop(), Bytes(expected), std::size_t{4} * channels));
+    recorder.Stop();
+    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), Bytes(expected), std::size_t{4} * channels));
   }
 }
 
@@ -452,8 +384,8 @@ TEST(JackFormats, ClassicPlayAt48000HzSoundsAsItsRenderConverted)
   OwnServer server(System::kJack, 48000);
   ASSERT_TRUE(server.Start());
   QTemporaryDir out;
-  const QStringList settings = Args({"--speed", "slow", "--markers", "--range", "wide", "--seconds", "3.5"});
-  const rendertest::Run rendered = rendertest::RunIn(out.path(), Args({"--render", "r.wav"}) + settings);
+  const QStringList settings = QStringList{"--speed", "slow", "--markers", "--range", "wide", "--seconds", "3.5"};
+  const rendertest::Run rendered = rendertest::RunIn(out.path(), QStringList{"--render", "r.wav"} + settings);
   ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
   const rendertest::Wav wav = rendertest::ReadWav(out.filePath(QStringLiteral("r.wav")));
   ASSERT_TRUE(wav.read);
@@ -462,13 +394,14 @@ TEST(JackFormats, ClassicPlayAt48000HzSoundsAsItsRenderConverted)
   const std::vector<float> converted =
       RateConverter(44100, 48000, 2, RateConverter::Sample::kFloat32).ConvertAllFloat(wav.samples, frames);
 
-  JackChannels recorder;
-  ASSERT_TRUE(recorder.Start(2, std::size_t{6} * 48000));
+  wavetest::JackRecorder recorder;
+  ASSERT_TRUE(recorder.Start(true, 6, 48000));
   const rendertest::Run played =
-      rendertest::RunIn(out.path(), Args({"--play", "--quiet", "--device", "jack:quorvox-channels"}) + settings);
+      rendertest::RunIn(out.path(), QStringList{"--play", "--quiet", "--device", "jack:quorvox-recorder"} + settings);
   QThread::msleep(200);
   EXPECT_EQ(played.code, 0) << played.err.toStdString();
-  std::vector<char> recorded = recorder.Stop();
+  recorder.Stop();
+  const std::vector<char> recorded = Bytes(recorder.Floats());
   // To the last 5 ms of the run: the stop may cut what the filter still holds.
   std::vector<char> body = Bytes(converted);
   body.resize((frames - 240) * 8);
@@ -488,10 +421,10 @@ TEST(JackFormats, APlayTheOutputCannotTakeSaysWhatItTakes)
   OwnServer server(System::kJack, 48000);
   ASSERT_TRUE(server.Start());
   QTemporaryDir out;
-  for (const QStringList& asked : {Args({"--rate", "44100"}), Args({"--outputs", "3"})}) {
+  for (const QStringList& asked : {QStringList{"--rate", "44100"}, QStringList{"--outputs", "3"}}) {
     SCOPED_TRACE(asked.join(QLatin1Char(' ')).toStdString());
     const rendertest::Run played =
-        rendertest::RunIn(out.path(), Args({"--signal", "sine", "--seconds", "1", "--play", "--quiet"}) + asked);
+        rendertest::RunIn(out.path(), QStringList{"--signal", "sine", "--seconds", "1", "--play", "--quiet"} + asked);
     EXPECT_EQ(played.code, 1);
     EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
     EXPECT_TRUE(played.err.startsWith("quorvox: the output plays 48000 Hz, 32-bit float, 2 channels and cannot take "))
