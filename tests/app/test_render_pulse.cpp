@@ -36,12 +36,14 @@ TEST(PulseRenderDevices, ListedDeviceOpensTheWindow)
       rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
   ASSERT_EQ(list.code, kExitDone);
   EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
-  // "index<TAB>system<TAB>name", the default one marked: the server's.
+  // "index<TAB>system<TAB>name<TAB>what it plays", the default one marked:
+  // the server's, its null sink at 44100 Hz in stereo.
   const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.filter(QStringLiteral("(default)")).size(), 1) << list.out.toStdString();
   const QStringList fields = lines.filter(QStringLiteral("(default)")).value(0).split(QLatin1Char('\t'));
-  ASSERT_EQ(fields.size(), 4) << list.out.toStdString();
+  ASSERT_EQ(fields.size(), 5) << list.out.toStdString();
+  EXPECT_EQ(fields[3], QStringLiteral("44100 Hz, 2 channels"));
   bool numeric = false;
   fields[0].toUInt(&numeric);
   EXPECT_TRUE(numeric);
