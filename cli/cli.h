@@ -50,6 +50,7 @@ struct Command {
   Action action = Action::window;
   std::string device;  // window, play: --device, empty for the default one
   bool verbose = false;  // window, play, listing: the sound libraries' notes go to the terminal
+  bool signals_panel = false;  // window: the Signals panel opens beside it
   RenderSettings render;  // render, play
   std::shared_ptr<SignalCommand> signal;  // render_signal, play_signal
   std::string error;   // refuse: one line naming the option and what it takes

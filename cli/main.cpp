@@ -194,5 +194,5 @@ int main(int argc, char* argv[])
   case Action::play_signal: return PlaySignal(*command.signal, command.device, PlayOutput{Say, nullptr, command.verbose});
   case Action::window: break;
   }
-  return RunWindow(command.device, command.verbose, argc, argv);
+  return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "cli/signal_options.h"
 
+#include "cli/arguments.h"
 #include "cli/signal_command.h"
 
 #include <algorithm>
@@ -84,13 +85,7 @@ const Option* Find(std::string_view name)
   return nullptr;
 }
 
-std::string Quoted(std::string_view s)
-{
-  std::string q(1, '"');
-  q.append(Printable(s));
-  q.push_back('"');
-  return q;
-}
+std::string Quoted(std::string_view s) { return QuotedArgument(s); }
 
 std::optional<double> Decimal(std::string_view t)
 {
@@ -145,50 +140,26 @@ std::string Takes(std::string_view name)
   return it == takes.end() ? "nothing" : it->second;
 }
 
-class Reader {
+class Reader : public ArgumentsRead {
 public:
   bool Split(const std::vector<std::string>& args)
   {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      std::string_view arg = args[i];
-      if (arg.size() < 3 || arg.substr(0, 2) != "--")
-        return Refuse("unexpected argument " + Quoted(arg) + "; quorvox --help lists the options");
-      std::string_view name = arg.substr(2);
-      std::optional<std::string> value;
-      if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
-        value = std::string(name.substr(eq + 1));
-        name = name.substr(0, eq);
-      }
-      const Option* option = Find(name);
-      if (!option) {
-        for (const char* classic : kClassic)
-          if (name == classic)
-            return Refuse("--" + std::string(name) +
-                          " is a setting of the window's signals; --signal takes its own (quorvox --help)");
-        return Refuse("unknown option --" + std::string(name) + "; quorvox --help lists the options");
-      }
-      if (option->has_value && !value) {
-        // A level is negative: "--dbfs -20" takes "-20".
-        if (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0)
-          return Refuse("--" + std::string(name) + " needs a value: " + Takes(name));
-        value = args[++i];
-      }
-      if (!option->has_value && value)
-        return Refuse("--" + std::string(name) + " takes no value");
-      if (given.count(option->name))
-        return Refuse("--" + std::string(name) + " is given twice");
-      given[option->name] = value.value_or(std::string());
-    }
-    return true;
+    return SplitArguments(
+        args,
+        [](std::string_view name) -> std::optional<bool> {
+          const Option* option = Find(name);
+          return option ? std::optional<bool>(option->has_value) : std::nullopt;
+        },
+        [](std::string_view name) {
+          for (const char* classic : kClassic)
+            if (name == classic)
+              return "--" + std::string(name) + " is a setting of the window's signals; --signal takes its own "
+                     "(quorvox --help)";
+          return "unknown option --" + std::string(name) + "; quorvox --help lists the options";
+        },
+        Takes, given, error);
   }
 
-  bool Has(const char* name) const { return given.count(name) > 0; }
-  const std::string& Value(const char* name) const { return given.at(name); }
-  bool Refuse(std::string message)
-  {
-    error = std::move(message);
-    return false;
-  }
   bool Bad(const char* name)
   {
     return Refuse(std::string("--") + name + " takes " + Takes(name) + ", not " + Quoted(Value(name)));
@@ -204,8 +175,6 @@ public:
     return true;
   }
 
-  std::map<std::string, std::string> given;
-  std::string error;
 };
 
 bool ReadOutputs(Reader& r, signals::Spec& s)
@@ -407,6 +376,15 @@ Command ReadSignalCommandLine(const std::vector<std::string>& args)
   }
   command.action = Action::render_signal;
   return command;
+}
+
+std::vector<std::string> SettingsOfSignal(std::string_view signal)
+{
+  std::vector<std::string> settings;
+  for (const Option& o : Options())
+    if (!o.only.empty() && std::find(o.only.begin(), o.only.end(), signal) != o.only.end())
+      settings.emplace_back(o.name);
+  return settings;
 }
 
 std::string SignalHelpText()

@@ -15,5 +15,9 @@ bool NamesASignal(const std::vector<std::string>& args);
 Command ReadSignalCommandLine(const std::vector<std::string>& args);
 // Whether --`name` is a setting only a signal takes.
 bool IsSignalOption(std::string_view name);
+// The settings only some signals take that `signal` takes (freq, duty, ...),
+// in the order --help gives them; the settings every signal takes are not
+// among them.
+std::vector<std::string> SettingsOfSignal(std::string_view signal);
 // The signals' part of --help.
 std::string SignalHelpText();

@@ -56,7 +56,7 @@ Entry LoadEntry(std::string& why, std::string& path)
 
 }  // namespace
 
-int RunWindow(const std::string& device, bool verbose, int argc, char* argv[])
+int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[])
 {
   std::string why, path;
   const Entry entry = LoadEntry(why, path);
@@ -68,5 +68,5 @@ int RunWindow(const std::string& device, bool verbose, int argc, char* argv[])
                  Printable(why).c_str());
     return kExitFailed;
   }
-  return module->run(WindowRequest{device.c_str(), verbose, argc, argv});
+  return module->run(WindowRequest{device.c_str(), verbose, signals_panel, argc, argv});
 }

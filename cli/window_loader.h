@@ -5,6 +5,6 @@
 #include <string>
 
 // Runs the window's program on the output `device` names (empty for the
-// default one); returns its exit code, or kExitFailed (its one line said
-// why) when the module cannot be loaded.
-int RunWindow(const std::string& device, bool verbose, int argc, char* argv[]);
+// default one), its Signals panel open when asked; returns its exit code,
+// or kExitFailed (its one line said why) when the module cannot be loaded.
+int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[]);

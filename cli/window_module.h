@@ -8,10 +8,11 @@
 #include "cli/exit_codes.h"
 
 // What the window is asked for: the output --device names (empty for the
-// default one) and --verbose; argv[0] for the toolkit.
+// default one), --verbose and --signals; argv[0] for the toolkit.
 struct WindowRequest {
   const char* device;
   bool verbose;
+  bool signals_panel;
   int argc;
   char** argv;
 };
@@ -22,6 +23,6 @@ struct WindowModule {
   // Finds the device, opens the window and runs its message loop; returns the exit code.
   int (*run)(const WindowRequest& request);
 };
-constexpr int kWindowModuleVersion = 2;
+constexpr int kWindowModuleVersion = 3;
 constexpr const char* kWindowModuleEntry = "quorvox_window_module";
 extern "C" const WindowModule* quorvox_window_module();

@@ -28,7 +28,11 @@
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/identity.h"
+#include "panel/menu.h"
 #include "devices/waveout_real.h"
+// Qt takes the word for a macro; the signals' namespace needs it back.
+#undef signals
+#include "cli/presets_folder.h"
 #ifdef _WIN32
 #include "cli/windows/console_win.h"
 #include "panel/windows/fonts_win.h"
@@ -198,12 +202,15 @@ static int WindowMain(const WindowRequest& request)
   if (chosen)
     device.ChooseDevice(*chosen);
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device, true});
+  AddMenuBar(fQuorvox, device, PresetFolder());
   if (request.verbose)
     Say(fQuorvox.SamplePriorityNote());
   if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())
     Say(substitution);
   fQuorvox.show();
   fQuorvox.activateWindow();  // without a window manager nothing else gives it the keyboard
+  if (request.signals_panel)
+    OpenSignalsPanel(fQuorvox);
   return app.exec();
 }
 
