@@ -191,7 +191,9 @@ int main(int argc, char* argv[])
     return RenderFile(command.render);
   case Action::play: return PlayOnDevice(command);
   case Action::render_signal: return RenderSignal(*command.signal, RenderOutput{Say, nullptr});
-  case Action::play_signal: return PlaySignal(*command.signal, command.device, PlayOutput{Say, nullptr, command.verbose});
+  case Action::play_signal:
+    return PlaySignal(*command.signal, command.device,
+                      PlayOutput{Say, !command.signal->quiet && StderrIsTerminal() ? stderr : nullptr, command.verbose});
   case Action::window: break;
   }
   return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv);
