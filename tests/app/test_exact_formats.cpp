@@ -238,7 +238,7 @@ TEST(PulseFormats, ASinkThatWouldConvertRefusesSayingWhatItTakes)
 
 namespace {
 
-std::optional<OutputDevice> JackOutput(const char* name)
+std::optional<OutputDevice> JackOutput(const std::string& name)
 {
   for (const OutputDevice& d : SystemOutputs("jack"))
     if (d.name == name)
