@@ -196,7 +196,6 @@ int WindowMain(int argc, char* argv[])
   WindowDialogs dialogs;
 #ifdef _WIN32
   LoadBundledFonts();
-  LeaveOwnConsole();
 #endif
   RealWaveOut device;
   if (chosen)

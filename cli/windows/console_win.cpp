@@ -47,10 +47,3 @@ bool IsConsole(int fd)
   DWORD mode = 0;
   return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
 }
-
-void LeaveOwnConsole()
-{
-  DWORD processes[2];
-  if (::GetConsoleProcessList(processes, 2) == 1)
-    ::FreeConsole();
-}

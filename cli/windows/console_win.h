@@ -17,8 +17,3 @@ void OpenStandardHandles();
 // Whether a descriptor is a console (NUL is a character device too, which
 // isatty cannot tell apart).
 bool IsConsole(int fd);
-
-// A console that Windows made for this process alone (started from the
-// desktop rather than from a console) is let go, so that the window stands
-// alone.
-void LeaveOwnConsole();
