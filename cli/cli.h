@@ -9,13 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// Item indices of the window's selection groups, in the window's order.
-enum RangeItemIndex { kRangeWide, kRangeHF, kRangeSpeech, kRangeLF };
-enum ModeItemIndex { kModeLinear, kModeLog };
-enum SpeedItemIndex {
-  kSpeedFastSmooth, kSpeedFastStepped, kSpeedSlow, kSpeedManual, kSpeedWhite, kSpeedPink, kSpeedNoSweep
-};
-enum ChannelsItemIndex { kChannelsInPhase, kChannelsReverse, kChannelsIndependent };
+#include "engine/items.h"
 
 // Frames of a whole slow sweep: 180 chunks of 11025.
 constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "cli/controls_model.h"
+#include "cli/controls.h"
 #include "cli/view.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
@@ -31,11 +31,6 @@ void LimitRun(StreamWaveOut& device, std::uint64_t frames) { device.SetFrameLimi
 
 // How often the status line is drawn, and the stop asked for looked at.
 constexpr int kTickMs = 100;
-
-// The speed group's items as the window's "frequency now" label names a
-// speed that plays one buffer in a loop.
-constexpr const char* kSpeedNames[] = {"fast (smooth)", "fast (stepped)", "slow",    "manual",
-                                       "white noise",   "pink noise",     "no sweep"};
 
 // SIGINT and SIGTERM only signal this; the main thread does the stopping.
 std::atomic<const WakeUp*> stop_wake{nullptr};
@@ -90,11 +85,16 @@ public:
   void ShowDeviceStopped(MMRESULT code) override { p_.device_failure.store(code ? code : MMSYSERR_ERROR); }
   void ShowStarted(speeds speed, std::int32_t f_min) override
   {
+    CommandLineView::ShowStarted(speed, f_min);
     if (IsStreamedSpeed(speed))
       p_.readings.Push({static_cast<long double>(f_min), 0});
   }
   void ShowFrequencyNow(long double f, std::int64_t from) override { p_.readings.Push({f, from}); }
-  void ShowClosed() override { closed = true; }
+  void ShowClosed() override
+  {
+    CommandLineView::ShowClosed();
+    closed = true;
+  }
 
   bool open_failed = false;
   bool closed = false;
@@ -123,8 +123,9 @@ void RunSamples(PlaySession& p)
   PlayView view(p);
   LoopHost host(loop);
   Generator g(memory, device, view, host);
-  ControlsModel controls(g, [&](const std::string& text) { view.Tell(text); });
-  view.SetControls(&controls);
+  CommandLineControls controls([&](const std::function<void(Generator&)>& command) { command(g); }, g,
+                              [&](const std::string& text) { view.Tell(text); });
+  view.SetControls(&controls.Model());
 
   // The timers run on the chunks handed back, as a render's run on the
   // frames it has written: a timer due as a chunk ends fires before the
@@ -160,7 +161,7 @@ void RunSamples(PlaySession& p)
   if (!g.all_written)
     p.underruns.store(Underruns(device));
   p.playing.store(false);
-  controls.FormDestroy();
+  controls.Model().FormDestroy();
   device.LeaveThread();
   p.finished.store(true);
   p.main_loop.Post([] {});
@@ -243,9 +244,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   if (output.verbose)
     output.say(p.priority_line);
 
-  std::string sounding = settings.speed >= 0 && settings.speed < static_cast<int>(std::size(kSpeedNames))
-                             ? kSpeedNames[settings.speed]
-                             : std::string();
+  std::string sounding = SpeedShownAs(settings.speed);
   bool stop_sent = false;
   while (sample_loop && !p.finished.load()) {
     main_loop.RunUntil([&] { return stop_asked || p.finished.load(); }, kTickMs);

@@ -6,7 +6,7 @@
 #include <deque>
 #include <unistd.h>
 
-#include "cli/controls_model.h"
+#include "cli/controls.h"
 #include "cli/view.h"
 #include "devices/waveout_file.h"
 #include "engine/globalmem.h"
@@ -158,12 +158,13 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   Generator generator(memory, device, view, notes);
   generator_at = &generator;
   generator.SetTarget(&notes);
-  ControlsModel controls(generator, [&](const std::string& text) { view.Tell(text); });
-  view.SetControls(&controls);
+  CommandLineControls controls([&](const std::function<void(Generator&)>& command) { command(generator); },
+                              generator, [&](const std::string& text) { view.Tell(text); });
+  view.SetControls(&controls.Model());
   struct Release {
     ControlsModel& c;
     ~Release() { c.FormDestroy(); }
-  } release{controls};
+  } release{controls.Model()};
 
   controls.StartWith(settings);
   if (device.Opens() == 0)
@@ -196,7 +197,7 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   // The generator hears of a failed device first and stops as it would;
   // then closing the window stops whatever still plays.
   notes.Deliver();
-  controls.FormCloseQuery();
+  controls.Model().FormCloseQuery();
   notes.Deliver();
   progress.Done(device.PlayedFrames());
   if (!file.Commit()) {

@@ -1,5 +1,5 @@
 // The generator's reports as the command line shows them: its messages one
-// line each, through `say`; the manual trackbars' lock back to the controls.
+// line each, through `say`; what the controls show, to the controls' model.
 // Readings are left to a view that shows them (--play).
 #pragma once
 
@@ -27,16 +27,15 @@ public:
   void ShowOpenFailure(MMRESULT code) override;
   void ShowDeviceStopped(MMRESULT code) override;
   void ShowRelockFailed(int header) override;
-  void ShowStarted(speeds, std::int32_t) override {}
-  void ShowOpened() override {}
+  void ShowStarted(speeds speed, std::int32_t f_min) override;
+  void ShowOpened() override;
   void ShowFrequencyNow(long double, std::int64_t) override {}
   void ShowLastMarker(long double, std::int64_t) override {}
-  void ShowNoMarkerYet() override {}
-  void ShowClosed() override {}
-  void ShowManualFrequency(Side, long double) override {}
+  void ShowNoMarkerYet() override;
+  void ShowClosed() override;
+  void ShowManualFrequency(Side side, long double f) override;
   void ShowManualPosition(Side side, int position) override;
   void ShowChirpSum(double, std::int64_t) override {}
-
 
 private:
   Say say_;

@@ -15,7 +15,11 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
       path_(std::make_unique<SamplePath>(platform.memory, platform.waveOut, static_cast<GeneratorView&>(*this),
                                          platform.sample_thread ? SamplePath::Thread::own
                                                                 : SamplePath::Thread::window)),
-      generator_(&path_->generator())
+      generator_(&path_->generator()),
+      model_(std::make_unique<ControlsModel>(
+          static_cast<ControlsView&>(*this),
+          [path = path_.get()](std::function<void(Generator&)> command) { path->Run(std::move(command)); },
+          *generator_))
 {
   readings_clock_ = new QTimer(this);
   readings_clock_->setSingleShot(true);
@@ -32,44 +36,7 @@ TfQuorvox::~TfQuorvox()
   path_.reset();  // its last reports reach a whole window
 }
 
-void TfQuorvox::Command(std::function<void(Generator&)> action)
-{
-  StartFields start;
-  if (edtF1 && edtF2 && chkOctaveMarker)
-    start = {edtF1->text().toStdString(), edtF2->text().toStdString(), chkOctaveMarker->isChecked()};
-  path_->Run([controls = ManualSnapshot(), start = std::move(start), action = std::move(action)](Generator& g) {
-    g.SetControls(controls, start);
-    action(g);
-  });
-}
-
-void TfQuorvox::btnStartClick(QObject* /*Sender*/)
-{
-  Command([](Generator& g) {
-    if (g.sweep_running)
-      g.StopOutput();
-    else
-      g.StartOutput();
-  });
-}
-
-void TfQuorvox::btnStartKeyDown(QObject* /*Sender*/, std::uint16_t& Key, Qt::KeyboardModifiers /*Shift*/)
-{
-  if (Key == 33)
-    Command([](Generator& g) { g.direction = directions::up; });
-  if (Key == 34)
-    Command([](Generator& g) { g.direction = directions::down; });
-}
-
-void TfQuorvox::StopOutput()
-{
-  Command([](Generator& g) { g.StopOutput(); });
-}
-
-void TfQuorvox::SeedNoise(std::uint64_t seed)
-{
-  Command([seed](Generator& g) { g.random_source.Seed(seed); });
-}
+void TfQuorvox::SeedNoise(std::uint64_t seed) { model_->SeedNoise(seed); }
 
 std::string TfQuorvox::SamplePriorityNote() const { return path_->PriorityNote(); }
 

@@ -1,6 +1,7 @@
-// The main window: every control and its handlers, a view of the generator
-// (engine/): it passes what the person does to the generator and shows what
-// the generator reports.
+// The main window: every control and its handlers, a view of the controls'
+// model and of the generator (engine/): each handler reads its control and
+// tells the model, and the window shows what the model and the generator
+// report. The rules are the model's.
 #pragma once
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "devices/wave.h"
+#include "engine/controls_model.h"
 #include "engine/generator.h"
 #include "engine/globalmem.h"
 
@@ -43,7 +45,7 @@ struct QuorvoxPlatform {
   bool sample_thread = false;
 };
 
-class TfQuorvox : public QWidget, private GeneratorView {
+class TfQuorvox : public QWidget, private GeneratorView, private ControlsView {
   Q_OBJECT
 
 public:
@@ -135,14 +137,22 @@ private:
   // Names and readings for screen readers (accessibility.cpp).
   void NameControls();
 
-  // Levels (levels.cpp).
-  void SetLevels();
+  // Passes an action to the generator with the controls as they stand, and
+  // returns once it has been taken.
+  void Command(std::function<void(Generator&)> action) { model_->Command(std::move(action)); }
+  void StopOutput() { model_->StopOutput(); }
 
-  // Passes an action to the generator, with the manual trackbars as they
-  // stand (programme.cpp), and returns once it has been taken.
-  void Command(std::function<void(Generator&)> action);
-  ManualControls ManualSnapshot() const;
-  void StopOutput();
+  // The view of the controls' model (handlers.cpp); the handlers do not run
+  // while it shows.
+  void ShowItem(controls::Group group, int index) override;
+  void ShowBar(controls::Bar bar, const controls::BarState& state) override;
+  void ShowChecked(controls::Box box, bool checked) override;
+  void ShowText(controls::Control control, const std::string& text) override;
+  void ShowEnabled(controls::Control control, bool enabled) override;
+  void ShowVisible(controls::Control control, bool visible) override;
+  void ShowTimer(controls::Clock clock, bool enabled) override;
+  void ShowMessage(const std::string& text) override;
+  QWidget* Widget(controls::Control control) const;
 
   // The view of the generator (view.cpp).
   void ShowAllocationFailed(Block what) override;
@@ -173,10 +183,10 @@ private:
 
   QuorvoxPlatform platform_;
 
-  speeds shown_speed_ = speeds::fast_stepped;  // as the speed group last set it
-  bool moving_for_lock_ = false;               // a trackbar the generator moved
+  int showing_ = 0;  // inside a call of the model's view
   std::deque<Reading> readings_;               // in the order made, not yet heard
   QTimer* readings_clock_ = nullptr;
   std::unique_ptr<SamplePath> path_;
   Generator* generator_ = nullptr;  // the path's; read here only what is fixed once made
+  std::unique_ptr<ControlsModel> model_;
 };

@@ -21,6 +21,11 @@
 #include "controls/trackbar.h"
 #include "panel/fquorvox.h"
 
+using controls::Bar;
+using controls::Box;
+using controls::Control;
+using controls::Edit;
+
 namespace {
 
 const QColor kMoneyGreen(192, 220, 192);
@@ -96,22 +101,28 @@ QCheckBox* CheckBox(QWidget* parent, const char* name, int l, int t, int w, int 
   return c;
 }
 
-struct TrackBarSettings {
-  int min, max, position, lineSize, pageSize, frequency;
-  QSlider::TickPosition ticks;
-};
-
-TTrackBar* TrackBar(QWidget* parent, const char* name, int l, int t, int w, int h, const TrackBarSettings& s)
+// Its range, position and steps as the model starts them.
+TTrackBar* TrackBar(QWidget* parent, const char* name, int l, int t, int w, int h, const controls::BarState& s,
+                    int frequency, QSlider::TickPosition ticks)
 {
   auto* tb = Place(new TTrackBar(Qt::Vertical, parent), name, l, t, w, h);
   tb->SetMax(s.max);
   tb->SetMin(s.min);
   tb->SetPosition(s.position);
-  tb->SetLineSize(s.lineSize);
-  tb->SetPageSize(s.pageSize);
-  tb->SetFrequency(s.frequency);
-  tb->setTickPosition(s.ticks);
+  tb->SetLineSize(s.line_size);
+  tb->SetPageSize(s.page_size);
+  tb->SetFrequency(frequency);
+  tb->setTickPosition(ticks);
   return tb;
+}
+
+template <typename Item, int N>
+QStringList ItemTexts(const Item (&items)[N], const char* Item::*text)
+{
+  QStringList texts;
+  for (const Item& item : items)
+    texts << QString::fromUtf8(item.*text);
+  return texts;
 }
 
 TTimer* NewTimer(QObject* owner, const char* name)
@@ -123,10 +134,21 @@ TTimer* NewTimer(QObject* owner, const char* name)
   return t;
 }
 
+QStringList ChannelTexts()
+{
+  QStringList texts;
+  for (const char* text : kChannelItems)
+    texts << QString::fromUtf8(text);
+  return texts;
+}
+
 }  // namespace
 
 void TfQuorvox::CreateControls()
 {
+  // Texts as the model starts them.
+  const auto Caption = [this](Control c) { return QString::fromStdString(model_->Text(c)); };
+
   setObjectName(QStringLiteral("fQuorvox"));
   setWindowTitle(QStringLiteral("  Quorvox V 1.0"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -160,80 +182,78 @@ void TfQuorvox::CreateControls()
   Label2 = Label(pnlMain, "Label2", 312, 252, 20, 13, QStringLiteral(" Hz"));
   // lblFnow a pixel taller than its text and lblLeftAttn a pixel lower than
   // designed: scaled by 1.5 or 2, descenders and capitals reach that far.
-  lblFnow = Label(pnlMain, "lblFnow", 192, 234, 97, 14, QStringLiteral("fNow Hz"));
-  lblLeftAttn = Label(pnlMain, "lblLeftAttn", 290, 232, 86, 13, QStringLiteral("Left Attn"));
+  lblFnow = Label(pnlMain, "lblFnow", 192, 234, 97, 14, Caption(Control::lblFnow));
+  lblLeftAttn = Label(pnlMain, "lblLeftAttn", 290, 232, 86, 13, Caption(Control::lblLeftAttn));
   // The panel's colour behind the text, as the panel's labels have.
   for (QLabel* l : {Label1, Label2, lblFnow, lblLeftAttn})
     static_cast<TLabel*>(l)->SetColor(buttonFace);
 
   gbFrequencyRange = RadioGroup(pnlMain, "gbFrequencyRange", 16, 9, 153, 113, QStringLiteral(" Frequency Range "),
-                                {QStringLiteral("Wide  (20Hz .. 20KHz)"), QStringLiteral("HF  (1KHz .. 15KHz)"),
-                                 QStringLiteral("Speech  (300Hz .. 3KHz)"), QStringLiteral("LF  (50Hz .. 1KHz)")});
+                                ItemTexts(kRangeItems, &RangeItem::text));
   grpSweepMode = RadioGroup(pnlMain, "grpSweepMode", 192, 8, 129, 57, QStringLiteral(" Sweep Mode "),
-                            {QStringLiteral("Linear"), QStringLiteral("Log")});
+                            ItemTexts(kModeItems, &ModeItem::text));
   grpSweepSpeed = RadioGroup(pnlMain, "grpSweepSpeed", 192, 80, 97, 153, QStringLiteral(" Sweep Speed "),
-                             {QStringLiteral("Fast (smooth)"), QStringLiteral("Fast (stepped)"), QStringLiteral("Slow"),
-                              QStringLiteral("Manual"), QStringLiteral("White noise"), QStringLiteral("Pink noise"),
-                              QStringLiteral("No sweep")});
+                             ItemTexts(kSpeedItems, &SpeedItem::text));
   grpSweepSpeed->setToolTip(QStringLiteral(" Changes the time between start and end of sweep "));
 
-  edtF1 = Place(new QLineEdit(QStringLiteral("F1"), pnlMain), "edtF1", 192, 248, 49, 21);
-  edtF2 = Place(new QLineEdit(QStringLiteral("F2"), pnlMain), "edtF2", 264, 248, 49, 21);
+  edtF1 = Place(new QLineEdit(Caption(Control::edtF1), pnlMain), "edtF1", 192, 248, 49, 21);
+  edtF2 = Place(new QLineEdit(Caption(Control::edtF2), pnlMain), "edtF2", 264, 248, 49, 21);
 
   grpOctaveMarkers = GroupBox(pnlMain, "grpOctaveMarkers", 192, 272, 129, 49, QStringLiteral(" Half-octave Marker "));
   // Two lines once a marker has passed: "Last at:", then the frequency.
   // 4 px left of the design, where "20000 Hz" ran into the group's frame.
-  lblLastMarker = Label(grpOctaveMarkers, "lblLastMarker", 76, 20, 49, 26, QStringLiteral("Last at:"));
-  chkOctaveMarker = CheckBox(grpOctaveMarkers, "chkOctaveMarker", 8, 16, 65, 25, QStringLiteral("Enabled"), false);
+  lblLastMarker = Label(grpOctaveMarkers, "lblLastMarker", 76, 20, 49, 26, Caption(Control::lblLastMarker));
+  chkOctaveMarker = CheckBox(grpOctaveMarkers, "chkOctaveMarker", 8, 16, 65, 25, QStringLiteral("Enabled"), model_->Checked(Box::markers));
 
   GroupBox1 = GroupBox(pnlMain, "GroupBox1", 335, 8, 97, 225, QStringLiteral(" Output Level "));
   TLabel* dB = Label(GroupBox1, "Label3", 2, 168, 93, 25, QStringLiteral(" dB "), Qt::AlignHCenter);
   dB->SetAutoSize(false);
   dB->SetFontColor(kGreen);
   Label3 = dB;
-  TLabel* leftLevel = Label(GroupBox1, "lblLeftLevel", 2, 176, 31, 13, QStringLiteral("-20"), Qt::AlignRight);
+  TLabel* leftLevel = Label(GroupBox1, "lblLeftLevel", 2, 176, 31, 13, Caption(Control::lblLeftLevel), Qt::AlignRight);
   leftLevel->SetColor(buttonFace);  // not the group's colour
   lblLeftLevel = leftLevel;
-  lblRightLevel = Label(GroupBox1, "lblRightLevel", 64, 176, 31, 13, QStringLiteral("-20"));
-  tkbLeftLevel = TrackBar(GroupBox1, "tkbLeftLevel", 8, 16, 33, 161, {0, 26, 0, 1, 3, 5, QSlider::TicksLeft});
-  tkbRightLevel = TrackBar(GroupBox1, "tkbRightLevel", 61, 16, 33, 161, {0, 26, 12, 1, 3, 5, QSlider::TicksRight});
-  chkLeft = CheckBox(GroupBox1, "chkLeft", 8, 200, 25, 17, QStringLiteral("L"), true);
+  lblRightLevel = Label(GroupBox1, "lblRightLevel", 64, 176, 31, 13, Caption(Control::lblRightLevel));
+  tkbLeftLevel = TrackBar(GroupBox1, "tkbLeftLevel", 8, 16, 33, 161, model_->BarOf(Bar::left_level), 5, QSlider::TicksLeft);
+  tkbRightLevel = TrackBar(GroupBox1, "tkbRightLevel", 61, 16, 33, 161, model_->BarOf(Bar::right_level), 5, QSlider::TicksRight);
+  chkLeft = CheckBox(GroupBox1, "chkLeft", 8, 200, 25, 17, QStringLiteral("L"), model_->Checked(Box::left));
   chkLeft->setLayoutDirection(Qt::RightToLeft);  // caption left of the box
-  chkRight = CheckBox(GroupBox1, "chkRight", 64, 200, 25, 17, QStringLiteral("R"), true);
+  chkRight = CheckBox(GroupBox1, "chkRight", 64, 200, 25, 17, QStringLiteral("R"), model_->Checked(Box::right));
 
   grpChannels = RadioGroup(pnlMain, "grpChannels", 336, 248, 97, 73, QStringLiteral(" Channels "),
-                           {QStringLiteral("In phase"), QStringLiteral("180° phase"), QStringLiteral("Independent")});
-  grpChannels->SetItemIndex(0);  // item index = out_levels value
+                           ChannelTexts());
+  grpChannels->SetItemIndex(model_->Item(controls::Group::channels));
 
   grpSetFrequency = GroupBox(pnlMain, "grpSetFrequency", 16, 128, 153, 201, QStringLiteral(" Manual Frequency "));
   // The right-hand readings 4 px left of the design, where "20000" ran into
   // the group's frame.
-  lblFMaxR = Label(grpSetFrequency, "lblFMaxR", 116, 24, 32, 13, QStringLiteral("00000"));
-  lblFMinR = Label(grpSetFrequency, "lblFMinR", 116, 140, 32, 13, QStringLiteral("00000"));
-  lblFMaxL = Label(grpSetFrequency, "lblFMaxL", 2, 24, 42, 13, QStringLiteral("00000"), Qt::AlignRight);
-  lblFMinL = Label(grpSetFrequency, "lblFMinL", 2, 140, 41, 13, QStringLiteral("00000"), Qt::AlignRight);
-  lblFLeft = Label(grpSetFrequency, "lblFLeft", 2, 160, 66, 13, QStringLiteral("Hz"), Qt::AlignRight);
-  lblFRight = Label(grpSetFrequency, "lblFRight", 96, 160, 55, 13, QStringLiteral("Hz"));
+  lblFMaxR = Label(grpSetFrequency, "lblFMaxR", 116, 24, 32, 13, Caption(Control::lblFMaxR));
+  lblFMinR = Label(grpSetFrequency, "lblFMinR", 116, 140, 32, 13, Caption(Control::lblFMinR));
+  lblFMaxL = Label(grpSetFrequency, "lblFMaxL", 2, 24, 42, 13, Caption(Control::lblFMaxL), Qt::AlignRight);
+  lblFMinL = Label(grpSetFrequency, "lblFMinL", 2, 140, 41, 13, Caption(Control::lblFMinL), Qt::AlignRight);
+  lblFLeft = Label(grpSetFrequency, "lblFLeft", 2, 160, 66, 13, Caption(Control::lblFLeft), Qt::AlignRight);
+  lblFRight = Label(grpSetFrequency, "lblFRight", 96, 160, 55, 13, Caption(Control::lblFRight));
   tkbLeftFrequency =
-      TrackBar(grpSetFrequency, "tkbLeftFrequency", 48, 16, 25, 145, {0, 10, 10, 1, 2, 1, QSlider::NoTicks});
+      TrackBar(grpSetFrequency, "tkbLeftFrequency", 48, 16, 25, 145, model_->BarOf(Bar::left_frequency), 1, QSlider::NoTicks);
   tkbRightFrequency =
-      TrackBar(grpSetFrequency, "tkbRightFrequency", 88, 16, 25, 145, {0, 10, 10, 1, 2, 1, QSlider::NoTicks});
-  cbLockFreq = CheckBox(grpSetFrequency, "cbLockFreq", 8, 180, 137, 17, QStringLiteral("Lock L + R frequencies"), true);
+      TrackBar(grpSetFrequency, "tkbRightFrequency", 88, 16, 25, 145, model_->BarOf(Bar::right_frequency), 1, QSlider::NoTicks);
+  cbLockFreq = CheckBox(grpSetFrequency, "cbLockFreq", 8, 180, 137, 17, QStringLiteral("Lock L + R frequencies"),
+                        model_->Checked(Box::lock));
   Fill(cbLockFreq, kMoneyGreen);
   SetFontColour(cbLockFreq, kNavy);
 
-  btnStart = Place(new QPushButton(QStringLiteral("&Start"), pnlMain), "btnStart", 16, 344, 65, 25);
+  btnStart = Place(new QPushButton(Caption(Control::btnStart), pnlMain), "btnStart", 16, 344, 65, 25);
   btnExit = Place(new QPushButton(QStringLiteral("E&xit"), pnlMain), "btnExit", 96, 344, 65, 25);
   btnExit->setAutoDefault(true);  // Enter on the focused Exit button presses Exit
   SetDefaultButton(this, btnStart);
 
-  tbLowPower = TrackBar(pnlMain, "tbLowPower", 298, 71, 33, 154, {1, 30, 20, 1, 3, 5, QSlider::TicksLeft});
+  tbLowPower = TrackBar(pnlMain, "tbLowPower", 298, 71, 33, 154, model_->BarOf(Bar::low_power), 5, QSlider::TicksLeft);
 
   gbChirpControl = GroupBox(pnlMain, "gbChirpControl", 184, 328, 249, 41, QStringLiteral("Chirp Control"));
   lblHzPerSec = Label(gbChirpControl, "lblHzPerSec", 128, 16, 40, 13, QStringLiteral("Hz/Sec"));
-  lblChirpCum = Label(gbChirpControl, "lblChirpCum", 176, 16, 71, 13, QStringLiteral("Cum:"));
+  lblChirpCum = Label(gbChirpControl, "lblChirpCum", 176, 16, 71, 13, Caption(Control::lblChirpCum));
   nsChirp = Place(new TAbNumSpin(gbChirpControl), "nsChirp", 56, 11, 65, 22);
-  cbChirp = CheckBox(gbChirpControl, "cbChirp", 8, 14, 41, 17, QStringLiteral("On"), false);
+  cbChirp = CheckBox(gbChirpControl, "cbChirp", 8, 14, 41, 17, QStringLiteral("On"), model_->Checked(Box::chirp));
 
   Timer = NewTimer(this, "Timer");
   timerChirp = NewTimer(this, "timerChirp");
@@ -272,6 +292,11 @@ void TfQuorvox::CreateControls()
   connect(tbLowPower, &TTrackBar::Change, this, [this] { tkbLeftLevelChange(tbLowPower); });
   connect(chkLeft, &QCheckBox::clicked, this, [this] { chkLeftClick(chkLeft); });
   connect(chkRight, &QCheckBox::clicked, this, [this] { chkLeftClick(chkRight); });
+  // No handler: the box is read at the next start, however it was ticked.
+  connect(chkOctaveMarker, &QCheckBox::toggled, this, [this] {
+    if (!showing_)
+      model_->Check(Box::markers, chkOctaveMarker->isChecked());
+  });
   connect(grpChannels, &TRadioGroup::Click, this, [this] { grpChannelsClick(grpChannels); });
   connect(Timer, &TTimer::Timer, this, [this] { TimerTimer(Timer); });
   connect(tkbLeftFrequency, &TTrackBar::Change, this, [this] { tkbLeftFrequencyChange(tkbLeftFrequency); });

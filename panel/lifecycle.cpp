@@ -6,14 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include "controls/radiogroup.h"
 #include "controls/trackbar.h"
 
 void TfQuorvox::FormCreate(QObject* /*Sender*/)
 {
-  tkbLeftLevel->SetPosition(12);
-  tkbRightLevel->SetPosition(12);
-
   // The dB scale between the level trackbars: a label every 5 steps, its
   // digits centred on the tick the style draws for that step.
   for (int i = 0; i <= 25; i += 5) {
@@ -35,31 +31,13 @@ void TfQuorvox::FormCreate(QObject* /*Sender*/)
     label->show();
   }
 
-  grpSweepMode->SetItemIndex(1);
-  gbFrequencyRange->SetItemIndex(2);
-  grpSweepSpeed->SetItemIndex(0);
-  grpChannels->SetItemIndex(0);
-  Command([](Generator& g) { g.CreateGenerator(); });
-  SetLevels();
+  // The levels, the selections, the generator and the first levels.
+  model_->FormCreate();
 }
 
-void TfQuorvox::FormCloseQuery(QObject* /*Sender*/, bool& /*CanClose*/)
-{
-  Command([](Generator& g) {
-    g.StopOutput();
-    g.FinishClosing();
-    g.shutoff = true;
-  });
-}
+void TfQuorvox::FormCloseQuery(QObject* /*Sender*/, bool& /*CanClose*/) { model_->FormCloseQuery(); }
 
-void TfQuorvox::FormDestroy(QObject* /*Sender*/)
-{
-  Command([](Generator& g) {
-    g.StopOutput();
-    g.FinishClosing();
-    g.ReleaseGenerator();
-  });
-}
+void TfQuorvox::FormDestroy(QObject* /*Sender*/) { model_->FormDestroy(); }
 
 void TfQuorvox::btnExitClick(QObject* /*Sender*/)
 {

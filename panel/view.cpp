@@ -2,21 +2,13 @@
 // controls a run locks, and the readings.
 #include "panel/fquorvox.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "controls/dialogs.h"
-#include "controls/radiogroup.h"
-#include "controls/trackbar.h"
 #include "engine/messages.h"
-#include "synth/numtext.h"
 
 namespace {
 
@@ -39,20 +31,9 @@ void TfQuorvox::ShowDeviceStopped(MMRESULT code) { platform_.dialogs.ShowMessage
 
 void TfQuorvox::ShowRelockFailed(int header) { platform_.dialogs.ShowMessage(Text(RelockFailedText(header))); }
 
-void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min)
-{
-  grpChannels->setEnabled(false);
-  grpOctaveMarkers->setEnabled(false);
-  chkOctaveMarker->setEnabled(false);
-  edtF1->setEnabled(false);
-  edtF2->setEnabled(false);
-  if (IsStreamedSpeed(speed)) {
-    lblFnow->setText(QString::number(f_min) + QStringLiteral(" Hz"));
-    lblFnow->setVisible(true);
-  }
-}
+void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min) { model_->Started(speed, f_min); }
 
-void TfQuorvox::ShowOpened() { btnStart->setText(QStringLiteral("&STOP")); }
+void TfQuorvox::ShowOpened() { model_->Opened(); }
 
 void TfQuorvox::ShowFrequencyNow(long double f, std::int64_t from)
 {
@@ -61,43 +42,19 @@ void TfQuorvox::ShowFrequencyNow(long double f, std::int64_t from)
 
 void TfQuorvox::ShowLastMarker(long double f, std::int64_t from) { ShowWhenHeard({Reading::Kind::marker, f, from}); }
 
-void TfQuorvox::ShowNoMarkerYet() { lblLastMarker->setText(QStringLiteral("Last at:")); }
+void TfQuorvox::ShowNoMarkerYet() { model_->NoMarkerYet(); }
 
 void TfQuorvox::ShowClosed()
 {
   // What the run still had to say is no longer heard.
   readings_.clear();
   readings_clock_->stop();
-  lblFnow->setVisible(false);
-  btnStart->setText(QStringLiteral("&Start"));
-  grpChannels->setEnabled(true);
-  grpOctaveMarkers->setEnabled(true);
-  gbFrequencyRange->setEnabled(true);
-  grpSweepMode->setEnabled(true);
-  grpSweepSpeed->setEnabled(true);
-  chkOctaveMarker->setEnabled(lblLastMarker->isEnabled());
-  edtF1->setEnabled(true);
-  edtF2->setEnabled(true);
-  tkbLeftLevel->setEnabled(true);
-  tkbRightLevel->setEnabled(true);
-  lblLeftLevel->setEnabled(true);
-  lblRightLevel->setEnabled(true);
-  chkLeft->setEnabled(true);
-  chkRight->setEnabled(true);
+  model_->Closed();
 }
 
-void TfQuorvox::ShowManualFrequency(Side side, long double f)
-{
-  (side == Side::left ? lblFLeft : lblFRight)->setText(QString::fromStdString(FormatHz(f)));
-}
+void TfQuorvox::ShowManualFrequency(Side side, long double f) { model_->ManualFrequency(side, f); }
 
-void TfQuorvox::ShowManualPosition(Side side, int position)
-{
-  // The generator moved it for the lock and has taken the move already.
-  moving_for_lock_ = true;
-  (side == Side::left ? tkbLeftFrequency : tkbRightFrequency)->SetPosition(position);
-  moving_for_lock_ = false;
-}
+void TfQuorvox::ShowManualPosition(Side side, int position) { model_->MovedForLock(side, position); }
 
 void TfQuorvox::ShowChirpSum(double sum, std::int64_t from) { ShowWhenHeard({Reading::Kind::chirp_sum, sum, from}); }
 
@@ -127,13 +84,10 @@ void TfQuorvox::ShowHeardReadings()
 void TfQuorvox::ShowReading(const Reading& r)
 {
   switch (r.kind) {
-  case Reading::Kind::frequency: lblFnow->setText(QString::fromStdString(FormatHz(r.value))); break;
-  case Reading::Kind::marker:
-    lblLastMarker->setText(QStringLiteral("Last at:\r") + QString::fromStdString(FormatHz(r.value)));
-    break;
+  case Reading::Kind::frequency: model_->FrequencyHeard(r.value); break;
+  case Reading::Kind::marker: model_->MarkerHeard(r.value); break;
   case Reading::Kind::chirp_sum:
-    lblChirpCum->setText(QStringLiteral("Cum:") + QString::fromStdString(FormatGeneral4(
-                                                      static_cast<double>(r.value), QLocale().decimalPoint().toStdString())));
+    model_->ChirpSumHeard(static_cast<double>(r.value), QLocale().decimalPoint().toStdString());
     break;
   }
 }

@@ -3,7 +3,8 @@
 # on a fresh minimal Debian 12 root (debootstrap), and times a clone of this
 # repository to the first sound at the sound server's sink. The check adds
 # only what the README leaves to the person: a display (Xvfb), the Enter key
-# on the window (xdotool) and an ear (parec on the sink's monitor). As root;
+# on the window (xdotool) and an ear (parec on the sink's monitor), which it
+# installs after ./run's set-up, so they hide no missing step. As root;
 # 10 to 20 minutes, most of it ./run installing and building; never run by
 # ./test. Installs debootstrap when missing.
 # Usage: scripts/first-sound-check.sh
@@ -30,10 +31,17 @@ cd /root/quorvox
 # Steps 1 and 2.
 ./run --version >/root/run.log 2>&1 || { echo "./run --version failed:"; tail -n 20 /root/run.log; exit 1; }
 echo "$(at): ./run --version printed $(tail -n1 /root/run.log)"
+# Step 2, then the display, the key and the ear.
+apt-get install -y -qq --no-install-recommends pulseaudio >/root/server.log 2>&1 ||
+  { echo "the sound server did not install:"; tail -n 20 /root/server.log; exit 1; }
+apt-get install -y -qq --no-install-recommends pulseaudio-utils xvfb xauth xdotool >/root/tools.log 2>&1 ||
+  { echo "the check's own tools did not install:"; tail -n 20 /root/tools.log; exit 1; }
+echo "$(at): the sound server installed"
+# Step 3.
 pulseaudio --start --exit-idle-time=-1 2>/dev/null || { echo "pulseaudio --start failed"; exit 1; }
 trap 'pulseaudio --kill 2>/dev/null' EXIT  # it would outlive the root
 build/quorvox --list-devices | sed "s/^/$(at): --list-devices: /"
-# Step 3 at "the machine's own display", here Xvfb; step 4 with the Enter key.
+# Step 4 at "the machine's own display", here Xvfb; step 5 with the Enter key.
 Xvfb :7 -screen 0 640x480x24 >/dev/null 2>&1 &
 xv=$!
 export DISPLAY=:7

@@ -55,7 +55,34 @@ stop_server() {
 }
 trap stop_server EXIT
 
+# stand_aside PREFIX SYSTEM REASON: the suites named PREFIX* stand aside on
+# this machine, saying why.
+aside=()
+aside_regex=
+stand_aside() {
+  aside+=("run-tests: the $2 suites ($1*) stand aside: $3")
+  aside_regex=${aside_regex:+$aside_regex|}^$1
+}
+
+# A desktop whose sound server is PipeWire's never gets PulseAudio beside it
+# (scripts/setup.sh): there the suite's PulseAudio server is a private
+# PipeWire one, and the suites of PulseAudio itself stand aside.
+pulse_on_pipewire() {
+  local said
+  if said=$("$root/scripts/sound-server.sh" pipewire "$rt/pulse" 2>&1); then
+    export PULSE_SERVER=unix:$rt/pulse/pulse/native
+    QUORVOX_TEST_PULSE=1
+  else
+    QUORVOX_TEST_PULSE="unavailable: $said"
+  fi
+  stand_aside Pulse PulseAudio "PulseAudio is not installed, as this machine's sound server is PipeWire's (pipewire-pulse), which it would contest; the other suites play through a private PipeWire server"
+}
+
 start_server() {
+  if ! command -v pulseaudio >/dev/null && command -v pipewire-pulse >/dev/null && command -v pactl >/dev/null; then
+    pulse_on_pipewire
+    return
+  fi
   if ! command -v pulseaudio >/dev/null || ! command -v pactl >/dev/null || ! command -v parec >/dev/null; then
     QUORVOX_TEST_PULSE="unavailable: pulseaudio, pactl or parec is not installed (packages pulseaudio, pulseaudio-utils)"
     return
@@ -104,12 +131,28 @@ start_other() {
 start_server
 export QUORVOX_TEST_PULSE
 [ "$QUORVOX_TEST_PULSE" = 1 ] || echo "run-tests: $QUORVOX_TEST_PULSE" >&2
-start_other QUORVOX_TEST_PIPEWIRE pipewire
+if command -v pulseaudio >/dev/null && ! command -v pipewire-pulse >/dev/null; then
+  # Likewise a PulseAudio desktop never gets PipeWire's PulseAudio server.
+  QUORVOX_TEST_PIPEWIRE="unavailable: pipewire-pulse is not installed"
+  export QUORVOX_TEST_PIPEWIRE
+  stand_aside PipeWire PipeWire "pipewire-pulse is not installed, as this machine's sound server is PulseAudio, which it would contest"
+else
+  start_other QUORVOX_TEST_PIPEWIRE pipewire
+fi
 start_other QUORVOX_TEST_JACK jack
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 "$@" || status=$?
+exclude=()
+if [ -n "$aside_regex" ]; then
+  printf '%s\n' "${aside[@]}" >&2
+  case " $* " in
+  *" -E "*) ;;
+  *) exclude=(-E "$aside_regex") ;;
+  esac
+fi
+ctest --test-dir "$build" --output-on-failure -j2 "${exclude[@]}" "$@" || status=$?
+[ -z "$aside_regex" ] || printf '%s\n' "${aside[@]}" >&2
 
-if [ "$QUORVOX_TEST_PULSE" = 1 ] && ! kill -0 "$pa_pid" 2>/dev/null; then
+if [ -n "$pa_pid" ] && [ "$QUORVOX_TEST_PULSE" = 1 ] && ! kill -0 "$pa_pid" 2>/dev/null; then
   server_status=0
   wait "$pa_pid" || server_status=$?
   pa_pid=
@@ -119,7 +162,7 @@ if [ "$QUORVOX_TEST_PULSE" = 1 ] && ! kill -0 "$pa_pid" 2>/dev/null; then
   } >&2
   [ "$status" -ne 0 ] || status=1
 fi
-for system in pipewire jack; do
+for system in pulse pipewire jack; do
   if [ -f "$rt/$system/server" ] && ! kill -0 "$(cat "$rt/$system/server")" 2>/dev/null; then
     {
       echo "run-tests: the test's $system server died during the run; its logs end:"

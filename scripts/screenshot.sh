@@ -9,8 +9,8 @@
 # Usage: scripts/screenshot.sh [OUTPUT_DIR]   (default docs/)
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-quorvox_install_packages imagemagick xdotool
-quorvox_build "$QUORVOX_ROOT/build" -DCMAKE_BUILD_TYPE=Release >&2
+quorvox_install_test_packages imagemagick xdotool
+quorvox_build "$QUORVOX_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DQUORVOX_TESTS=ON >&2
 root=$QUORVOX_ROOT
 out=${1:-$root/docs}
 mkdir -p "$out"

@@ -4,7 +4,8 @@
 #   sound-server.sh SYSTEM DIR [RATE]   start one in DIR (made 0700), return once it answers
 #   sound-server.sh stop DIR            stop what DIR holds, last started first
 #
-# SYSTEM: pulse (PulseAudio with a null sink "testsink"), pipewire (PipeWire,
+# SYSTEM: pulse (PulseAudio with a null sink "testsink"; where only PipeWire's
+# PulseAudio server is installed, that one), pipewire (PipeWire,
 # its PulseAudio server and a session manager on a D-Bus session of their
 # own, with the same null sink), jack (jackd2's dummy driver, RATE Hz,
 # 44100 unless given). On success DIR/env holds the client environment
@@ -106,6 +107,12 @@ chmod 700 "$dir"
 : >"$dir/pids"
 : >"$dir/env"
 trap 'fail "interrupted"' INT TERM HUP
+
+# A PipeWire desktop has no PulseAudio (scripts/setup.sh): PipeWire's
+# PulseAudio server, with the same null sink, stands in for it.
+if [ "$system" = pulse ] && ! command -v pulseaudio >/dev/null && command -v pipewire-pulse >/dev/null; then
+  system=pipewire
+fi
 
 case $system in
 pulse)

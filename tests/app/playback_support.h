@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "controls/radiogroup.h"
+#include "engine/items.h"
 #include "tests/app/probe.h"
 
-// Item indices of the selection groups, in the window's order.
-enum SpeedItem { kFastSmooth, kFastStepped, kSlow, kManual, kWhite, kPink, kNoSweep };
-enum RangeItem { kWide, kHF, kSpeech, kLF };
-enum ModeItem { kLinear, kLog };
+// Item indices of the selection groups, short.
+constexpr int kFastSmooth = kSpeedFastSmooth, kFastStepped = kSpeedFastStepped, kSlow = kSpeedSlow,
+              kManual = kSpeedManual, kWhite = kSpeedWhite, kPink = kSpeedPink, kNoSweep = kSpeedNoSweep;
+constexpr int kWide = kRangeWide, kHF = kRangeHF, kSpeech = kRangeSpeech, kLF = kRangeLF;
+constexpr int kLinear = kModeLinear, kLog = kModeLog;
 
 constexpr int kChunkFrames = 11025;
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/numspin.h"
+#include "controls/radiogroup.h"
 #include "controls/timer.h"
 #include "controls/trackbar.h"
 #include "synth/noise.h"
@@ -39,12 +40,11 @@ struct Programme : ::testing::Test {
     g->left_sine_table_valid() = false;
     g->right_sine_table_valid() = false;
     g->locked_frequencies() = true;
-    f->cbLockFreq->setChecked(true);
-    for (TTrackBar* t : {f->tkbLeftFrequency, f->tkbRightFrequency}) {
-      t->SetMax(180);
-      t->SetMin(1);
-      t->SetPosition(180);
-    }
+    // Manual and back spreads both trackbars to 1..180 at 180.
+    f->grpSweepSpeed->SetItemIndex(kSpeedManual);
+    f->grpSweepSpeed->SetItemIndex(kSpeedFastSmooth);
+    g->f_min() = 300;
+    g->f_max() = 3000;
   }
   void TearDown() override
   {
@@ -186,7 +186,7 @@ TEST_F(Programme, SteadyToneAndManualStarts)
   g->speed() = speeds::manual;
   f->tkbLeftFrequency->SetPosition(90);
   ASSERT_EQ(f->tkbRightFrequency->Position(), 90);
-  f->cbChirp->setChecked(true);
+  f->cbChirp->click();  // on
   g->FChirpCum() = 2.0;
   EXPECT_EQ(g->PrepareProgramme(), 0);
   EXPECT_EQ(g->fl(), Law(90) + 2.0L);
@@ -231,7 +231,7 @@ TEST_F(Programme, LockCascade)
   EXPECT_EQ(f->lblFLeft->text(), Hz(Law(40)));
 
   // Lock on, chirp on: the left brings the offset to the right.
-  f->cbChirp->setChecked(true);
+  f->cbChirp->click();  // on
   g->FChirpCum() = 2.0;
   f->tkbLeftFrequency->SetPosition(90);
   EXPECT_EQ(f->tkbRightFrequency->Position(), 90);
@@ -254,7 +254,7 @@ TEST_F(Programme, LockCascade)
   f->cbLockFreq->setChecked(false);
   f->cbLockFreqClick(f->cbLockFreq);
   EXPECT_FALSE(g->locked_frequencies());
-  f->cbChirp->setChecked(false);
+  f->cbChirp->click();  // off
   f->tkbLeftFrequency->SetPosition(30);
   EXPECT_EQ(f->tkbRightFrequency->Position(), 50);
   EXPECT_EQ(g->fl(), Law(30));

@@ -281,3 +281,33 @@ TEST(Render, LengthAndHeader)
 }
 
 }  // namespace
+
+TEST(Render, ASteadyToneSoundsAtTheFrequencyItsControlsSet)
+{
+  // Each channel's rising zero crossings in one second are its frequency,
+  // give or take the one the second's edges cut.
+  const struct {
+    std::vector<std::string> settings;
+    int left_hz, right_hz;
+  } cases[] = {
+      {{"--speed", "manual"}, 300, 300},  // both trackbars at the bottom: F1
+      {{"--speed", "manual", "--manual-left", "1"}, 3000, 3000},  // the top, locked: F2 on both
+      {{"--speed", "manual", "--unlock", "--manual-right", "1"}, 300, 3000},
+      {{"--speed", "no-sweep", "--f1", "997"}, 997, 997},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    std::vector<std::string> args{"--render", PathIn(dir, "tone.wav"), "--seconds", "1"};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    SCOPED_TRACE(args.back());
+    ASSERT_EQ(RenderHere(args).code, kExitDone);
+    const rendertest::Wav wav = ReadWav(dir.filePath(QStringLiteral("tone.wav")));
+    ASSERT_EQ(wav.Frames(), 44100u);
+    for (int channel : {0, 1}) {
+      int rising = 0;
+      for (std::size_t i = 1; i < wav.Frames(); ++i)
+        rising += wav.samples[2 * (i - 1) + channel] < 0 && wav.samples[2 * i + channel] >= 0;
+      EXPECT_NEAR(rising, channel == 0 ? c.left_hz : c.right_hz, 1) << "channel " << channel;
+    }
+  }
+}

@@ -385,24 +385,25 @@ TEST(EngineRun, ASweepThatCannotBeSweptOpensNothing)
     modes mode;
     const char* f1;
     const char* f2;
-    bool refused;
+    const char* refusal;  // null: it starts
   };
   const Case cases[] = {
-      {speeds::slow, modes::logarithmic, "0", "3000", true},
-      {speeds::manual, modes::logarithmic, "300", "0", true},
-      {speeds::fast_stepped, modes::logarithmic, "0", "3000", true},
-      {speeds::slow, modes::linear, "0", "3000", false},
-      {speeds::no_sweep, modes::logarithmic, "300", "0", false},
+      {speeds::slow, modes::logarithmic, "0", "3000",
+       "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
+      {speeds::manual, modes::logarithmic, "300", "0",
+       "F2 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
+      {speeds::fast_stepped, modes::logarithmic, "-7", "3000",
+       "F1 is -7 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
+      {speeds::slow, modes::linear, "0", "3000", nullptr},
+      {speeds::no_sweep, modes::logarithmic, "300", "0", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.speed)) + " " + c.f1 + " " + c.f2);
     EngineRig rig;
     rig.Settings(c.speed, c.mode, c.f1, c.f2);
     rig.generator.StartOutput();
-    if (c.refused) {
-      const std::string text = SweepRefusal(c.speed, c.mode, std::stoi(c.f1), std::stoi(c.f2));
-      ASSERT_FALSE(text.empty());
-      EXPECT_EQ(rig.view.calls, (Calls{"refusal " + text}));
+    if (c.refusal) {
+      EXPECT_EQ(rig.view.calls, (Calls{std::string("refusal ") + c.refusal}));
       EXPECT_EQ(rig.device.opens, 0);
       EXPECT_FALSE(rig.generator.sweep_running);
     } else {
