@@ -43,6 +43,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that stops the run by surprise says where.
+trap 'echo "windows-test: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # A private Wine prefix, made once per build tree; no sound driver for the
 # offscreen tests, PulseAudio for the real window.
@@ -205,7 +207,7 @@ pids+=($rec)
 q=$!
 pids+=($q)
 for _ in $(seq 200); do xdotool search --onlyvisible --name 'Quorvox V' >/dev/null 2>&1 && break; sleep 0.1; done
-win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1)
+win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1 || true)
 if [ -z "$win" ]; then
   fail "the window did not show under Wine"
 else
@@ -259,7 +261,7 @@ consoles() { xdotool search --onlyvisible --class '^conhost\.exe$' 2>/dev/null |
 # close ID: ends the window's program (Wine's process for it) and waits.
 close() { local p; p=$(xdotool getwindowpid "$1" 2>/dev/null) && kill "$p" 2>/dev/null; /usr/lib/wine/wineserver -w; }
 (cd "$work" && exec $wine "$package/quorvox.com") || fail "quorvox.com opening the window: exit $?"
-win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1)
+win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1 || true)
 [ -n "$win" ] || fail "quorvox.com gave the prompt back before the window showed"
 [ -z "$win" ] || close "$win"
 (cd "$work" && $wine "$package/quorvox.com" --device nosuch >"$work/w.out" 2>"$work/w.err"; echo $? >"$work/w.code") || true
@@ -283,7 +285,7 @@ prefix_files() {
   (cd "$drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print) | sort
 }
 prefix_all() { (cd "$drive" && find .) | sort; }
-differs() { diff "$1" "$2" | grep '^[<>]' | head -5 | tr '\n' ' '; }
+differs() { diff "$1" "$2" | { grep '^[<>]' || true; } | head -5 | tr '\n' ' '; }
 restart() { $wine wineboot -r >/dev/null 2>&1; /usr/lib/wine/wineserver -w; }
 [ ! -e "$installed" ] || fail "a Quorvox install was left in the Wine prefix by an earlier run"
 /usr/lib/wine/wineserver -w
@@ -311,17 +313,22 @@ $wine "$installed/quorvox.com" --render "$(winpath "$work/out/installed.wav")" $
   cmp -s "$work/out/linux-1.wav" "$work/out/installed.wav" || fail "the installed program's render differs"
 
 # Started as the Start menu starts it (the shell, with no console of its own,
-# opening the shortcut), the window shows and no console window does. The
-# same start of a console program does show one, which the check sees.
-shell_open() { $wine rundll32.exe shell32.dll,ShellExec_RunDLL "$@" >/dev/null 2>&1; }
+# opening the shortcut's program), the window shows and no console window
+# does. The same start of a console program does show one, which the check
+# sees. Wine's shell does not open a shortcut itself ("failed to get data
+# object"): the program is the one the shortcut names.
+shell_open() { $wine rundll32.exe shell32.dll,ShellExec_RunDLL "$@" >/dev/null 2>&1 || true; }
+target=$(strings -n 6 "$shortcut" | grep -m1 -i '\.\(exe\|com\)$' || true)
+[ "$target" = 'C:\Program Files\Quorvox\quorvox.exe' ] || fail "the Start-menu entry starts \"$target\", not quorvox.exe"
 shell_open cmd.exe /k
 for _ in $(seq 100); do con=$(consoles | head -1); [ -n "$con" ] && break; sleep 0.05; done
 if [ -z "$con" ]; then fail "a console program started from the shell showed no console window: the check cannot see one"; else close "$con"; fi
-shell_open 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Quorvox.lnk'
+shell_open "$target"
 win= seen=
 for _ in $(seq 300); do
   [ -n "$(consoles)" ] && seen=1
-  [ -z "$win" ] && win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1) && [ -n "$win" ] && end=$((SECONDS + 2))
+  [ -z "$win" ] && win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1 || true) && [ -n "$win" ] &&
+    end=$((SECONDS + 2))
   [ -n "$win" ] && [ "$SECONDS" -ge "$end" ] && break
   sleep 0.05
 done
@@ -333,8 +340,8 @@ done
 quiet=$($wine reg query "$key" /v QuietUninstallString | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
 printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$quiet" >"$work/uninstall.bat"
 prefix_files >"$work/installed.txt"
+# (In place, it is the process cmd waits for; Quorvox runs on.)
 $wine cmd /c "$(winpath "$work/uninstall.bat")" && code=0 || code=$?
-/usr/lib/wine/wineserver -w
 [ "$code" = 2 ] || fail "the uninstaller with Quorvox running: exit $code, not 2"
 prefix_files >"$work/refused.txt"
 cmp -s "$work/installed.txt" "$work/refused.txt" ||
@@ -348,7 +355,7 @@ $wine cmd /c "$(winpath "$work/uninstall.bat")" || fail "the uninstaller's quiet
 /usr/lib/wine/wineserver -w
 if $wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller left its registry key"; fi
 left=$(prefix_files | grep -v -x -F -e './Program Files/Quorvox' -e './Program Files/Quorvox/uninstall.exe' |
-  diff "$work/before.txt" - | grep '^[<>]' | head -5 | tr '\n' ' ')
+  diff "$work/before.txt" - | { grep '^[<>]' || true; } | head -5 | tr '\n' ' ')
 [ -z "$left" ] || fail "the quiet uninstall left or changed files: $left"
 restart
 prefix_all >"$work/after-all.txt"

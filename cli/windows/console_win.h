@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// A text of Windows' own calls in UTF-8.
+std::string Utf8(const std::wstring& text);
+
 // The arguments after the program's name, in UTF-8 whatever the code page.
 std::vector<std::string> Utf8Arguments();
 

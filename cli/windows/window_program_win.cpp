@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/windows/console_win.h"
 
 namespace {
 
@@ -47,14 +48,24 @@ std::wstring WindowProgramPath()
   return path + L".exe";
 }
 
-std::string Utf8(const std::wstring& w)
+// Whether the process has a visible window of its own (not one owned by
+// another, as a dialog is).
+bool ShowsAWindow(DWORD process)
 {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
-  if (n > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
-  s.resize(s.size() - 1);
-  return s;
+  struct Search {
+    DWORD process;
+    bool found;
+  } search{process, false};
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        s->found = owner == s->process && ::IsWindowVisible(window) && !::GetWindow(window, GW_OWNER);
+        return !s->found;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 }  // namespace
@@ -86,10 +97,9 @@ int StartWindowProgram()
     return kExitFailed;
   }
   ::CloseHandle(started.hThread);
-  // Idle once its window waits for input; an error before that ends it.
-  while (::WaitForInputIdle(started.hProcess, 100) == WAIT_TIMEOUT)
-    if (::WaitForSingleObject(started.hProcess, 0) == WAIT_OBJECT_0)
-      break;
+  // Until its window shows; an error before that ends it.
+  while (!ShowsAWindow(started.dwProcessId) && ::WaitForSingleObject(started.hProcess, 20) == WAIT_TIMEOUT) {
+  }
   DWORD code = kExitDone;
   if (::WaitForSingleObject(started.hProcess, 0) != WAIT_OBJECT_0 || !::GetExitCodeProcess(started.hProcess, &code))
     code = kExitDone;

@@ -7,8 +7,8 @@
 
 // The console program's window: starts the window program beside it with the
 // same arguments and this console's standard handles, and returns once its
-// window waits for input (0), or with its exit status if it ended first (a
-// --device that names no output, say, after its one line).
+// window shows (0), or with its exit status if it ended first (a --device
+// that names no output, say, after its one line).
 int StartWindowProgram();
 
 // The window program asked for a command rather than the window: with no

@@ -49,14 +49,14 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}. MIT License."
 !define MUI_WELCOMEPAGE_TITLE "Welcome to Quorvox ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "This installs Quorvox ${VERSION}, the audio test-signal generator by ${PUBLISHER}: sine sweeps, tones and noise to check speakers, headphones and rooms.$\r$\n$\r$\nIt installs for all users and adds Quorvox to the Start menu.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
-!define MUI_LICENSEPAGE_TEXT_TOP "Quorvox is free software under the MIT License; the Qt libraries it comes with are under the GNU LGPL version 3."
+!define MUI_LICENSEPAGE_TEXT_TOP "Quorvox is under the MIT License; the Qt libraries with it under the LGPL 3."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Nothing here asks you to agree to anything before you use Quorvox: these are the terms for copying it. Choose Next to go on."
 !define MUI_LICENSEPAGE_BUTTON "&Next >"
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TITLE "Quorvox ${VERSION} is installed"
-!define MUI_FINISHPAGE_TEXT "Quorvox is in the Start menu. From a console, quorvox --help lists what it does without its window."
+!define MUI_FINISHPAGE_TEXT "Quorvox is in the Start menu.$\r$\n$\r$\nIn a console, $\"quorvox --help$\" in its folder says what it does without its window."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "&Run Quorvox"
 !define MUI_FINISHPAGE_RUN_FUNCTION RunQuorvox
