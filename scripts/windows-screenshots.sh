@@ -15,6 +15,7 @@ root=$QUORVOX_ROOT
 quorvox_install_packages wine64 xvfb xauth xdotool imagemagick
 out=$(realpath -m "${1:-$root/docs}")
 wbuild=$(realpath -m "${2:-$root/build-windows}")
+mkdir -p "$out"
 "$root/scripts/windows-build.sh" "$wbuild" >/dev/null
 setup=$(ls "$wbuild"/Quorvox-*-setup.exe)
 version=$(basename "$setup" | sed 's/^Quorvox-\(.*\)-setup\.exe$/\1/')
