@@ -7,6 +7,8 @@
 #include <set>
 #include <string_view>
 
+#include "cli/arguments.h"
+#include "cli/signal_options.h"
 #include "synth/long_double_chars.h"
 
 namespace {
@@ -79,7 +81,7 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {"help", false, false},         {"list-devices", false, false}, {"device", true, false},
-    {"verbose", false, false},
+    {"verbose", false, false},       {"signals", false, false},
     {"render", true, false},        {"play", false, false},         {"range", true, true},          {"f1", true, true},
     {"f2", true, true},             {"mode", true, true},           {"speed", true, true},
     {"markers", false, true},       {"left-level", true, true},     {"right-level", true, true},
@@ -98,46 +100,25 @@ const Option* FindOption(std::string_view name)
   return nullptr;
 }
 
-std::string Quoted(std::string_view s)
-{
-  std::string q;
-  q.reserve(s.size() + 2);
-  q.push_back('"');
-  q.append(Printable(s));
-  q.push_back('"');
-  return q;
-}
+std::string Quoted(std::string_view s) { return QuotedArgument(s); }
 
-class Reader {
+class Reader : public ArgumentsRead {
 public:
   // Fills `given` from the arguments; false with `error` set on a bad one.
   bool Split(const std::vector<std::string>& args)
   {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      std::string_view arg = args[i];
-      if (arg.size() < 3 || arg.substr(0, 2) != "--")
-        return Refuse("unexpected argument " + Quoted(arg) + "; quorvox --help lists the options");
-      std::string_view name = arg.substr(2);
-      std::optional<std::string> value;
-      if (const std::size_t eq = name.find('='); eq != std::string_view::npos) {
-        value = std::string(name.substr(eq + 1));
-        name = name.substr(0, eq);
-      }
-      const Option* option = FindOption(name);
-      if (!option)
-        return Refuse("unknown option --" + std::string(name) + "; quorvox --help lists the options");
-      if (option->has_value && !value) {
-        if (i + 1 == args.size() || args[i + 1].rfind("--", 0) == 0)
-          return Refuse("--" + std::string(name) + " needs a value: " + Takes(name));
-        value = args[++i];
-      }
-      if (!option->has_value && value)
-        return Refuse("--" + std::string(name) + " takes no value");
-      if (given.count(option->name))
-        return Refuse("--" + std::string(name) + " is given twice");
-      given[option->name] = value.value_or(std::string());
-    }
-    return true;
+    return SplitArguments(
+        args,
+        [](std::string_view name) -> std::optional<bool> {
+          const Option* option = FindOption(name);
+          return option ? std::optional<bool>(option->has_value) : std::nullopt;
+        },
+        [](std::string_view name) {
+          return IsSignalOption(name)
+                     ? "--" + std::string(name) + " is a setting of a measurement signal: it needs --signal NAME"
+                     : "unknown option --" + std::string(name) + "; quorvox --help lists the options";
+        },
+        Takes, given, error);
   }
 
   static std::string Takes(std::string_view name)
@@ -177,14 +158,6 @@ public:
     return "nothing";
   }
 
-  bool Has(const char* name) const { return given.count(name) > 0; }
-  const std::string& Value(const char* name) const { return given.at(name); }
-
-  bool Refuse(std::string message)
-  {
-    error = std::move(message);
-    return false;
-  }
   bool Bad(const char* name)
   {
     return Refuse(std::string("--") + name + " takes " + Takes(name) + ", not " + Quoted(Value(name)));
@@ -210,8 +183,6 @@ public:
     return out ? true : Bad(name);
   }
 
-  std::map<std::string, std::string> given;
-  std::string error;
 };
 
 // A render's settings, or a play's (`play`: no file, and no length needed).
@@ -340,6 +311,8 @@ Command ReadCommandLine(const std::vector<std::string>& args)
     command.action = Action::version;
     return command;
   }
+  if (NamesASignal(args))
+    return ReadSignalCommandLine(args);
   Reader r;
   const bool split = r.Split(args);
   const auto refuse = [&](std::string error) {
@@ -359,6 +332,9 @@ Command ReadCommandLine(const std::vector<std::string>& args)
   }
   if (r.Has("render") && r.Has("play"))
     return refuse("--render writes a file and --play plays on a device: give one of them");
+  if (r.Has("signals") && (r.Has("render") || r.Has("play")))
+    return refuse("--signals opens the window's Signals panel; a render or a play of a signal takes --signal NAME");
+  command.signals_panel = r.Has("signals");
   if (r.Has("play")) {
     if (!ReadRender(r, command.render, true))
       return refuse(r.error);
@@ -442,6 +418,7 @@ std::string HelpText()
   quorvox --device DEVICE       open the window on that output device: its
                                 index, name or part of one, optionally after
                                 )") + kHelpDevice + R"(
+  quorvox --signals             open the window with its Signals panel
   quorvox --list-devices        )" + kHelpListing + R"(
   --verbose                     )" + kHelpVerbose + R"(
   quorvox --render FILE.wav [settings]
@@ -503,5 +480,5 @@ the window refuses (such as an F1 of 0 in a logarithmic sweep), or a
 --device that names no output device, or one its system did not answer for;
 3 a play's sound was interrupted: the sound system ran out of sound (the
 machine was too busy) or the output went away, said on one line.
-)";
+)" + SignalHelpText();
 }

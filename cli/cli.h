@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/exit_codes.h"
 #include "engine/items.h"
+#include "synth/numtext.h"  // Printable
+
+// cli/signal_command.h; its namespace is a word Qt takes for a macro.
+struct SignalCommand;
 
 // Frames of a whole slow sweep: 180 chunks of 11025.
 constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;
@@ -38,13 +44,15 @@ struct RenderSettings {
   bool quiet = false;
 };
 
-enum class Action { window, render, play, list_devices, help, version, refuse };
+enum class Action { window, render, play, render_signal, play_signal, list_devices, help, version, refuse };
 
 struct Command {
   Action action = Action::window;
   std::string device;  // window, play: --device, empty for the default one
   bool verbose = false;  // window, play, listing: the sound libraries' notes go to the terminal
+  bool signals_panel = false;  // window: the Signals panel opens beside it
   RenderSettings render;  // render, play
+  std::shared_ptr<SignalCommand> signal;  // render_signal, play_signal
   std::string error;   // refuse: one line naming the option and what it takes
 };
 
@@ -55,15 +63,5 @@ Command ReadCommandLine(const std::vector<std::string>& args);
 // suggests: a field that is not a whole number, a frequency above 22050 Hz.
 std::vector<std::string> RenderWarnings(const RenderSettings& settings);
 
-// `text` with control characters written as escapes (\n, \x1B), so that a
-// value echoed in a message keeps it on one line.
-std::string Printable(std::string_view text);
-
 // What --help prints. --version prints the project's version.
 std::string HelpText();
-
-// Exit codes.
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;    // the file could not be written
-constexpr int kExitBadInput = 2;  // the command line, or a setting the window refuses
-constexpr int kExitInterrupted = 3;  // a play whose sound broke off: the device ran dry or went away

@@ -1,6 +1,5 @@
 // What the command line says besides its refusals: warnings for values the
-// window takes in a way a command line does not lead one to expect, and any
-// text made fit to print on one line.
+// window takes in a way a command line does not lead one to expect.
 #include "cli/cli.h"
 
 #include <cstdint>
@@ -66,26 +65,4 @@ std::vector<std::string> RenderWarnings(const RenderSettings& s)
   if (s.speed != kSpeedNoSweep)
     CheckField("F2", s.f2, 300, log_sweep, warnings);
   return warnings;
-}
-
-std::string Printable(std::string_view text)
-{
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\r')
-      out += "\\r";
-    else if (c == '\t')
-      out += "\\t";
-    else if (byte < 0x20 || byte == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof(hex), "\\x%02X", byte);
-      out += hex;
-    } else
-      out += c;
-  }
-  return out;
 }

@@ -18,6 +18,7 @@
 #include "cli/cli.h"
 #include "cli/play.h"
 #include "cli/render.h"
+#include "cli/signal_render.h"
 #include "cli/window_loader.h"
 #include "devices/sound_module.h"
 #include "devices/sound_systems.h"
@@ -202,6 +203,8 @@ int main(int argc, char* argv[])
       return StdoutWritten(stdout_closed);
     return RenderFile(command.render);
   case Action::play: return PlayOnDevice(command);
+  case Action::render_signal: return RenderSignal(*command.signal, RenderOutput{Say, nullptr});
+  case Action::play_signal: return PlaySignal(*command.signal, command.device, PlayOutput{Say, nullptr, command.verbose});
   case Action::window: break;
   }
 #if defined(_WIN32) && defined(QUORVOX_CONSOLE_PROGRAM)
@@ -209,6 +212,6 @@ int main(int argc, char* argv[])
   static_cast<void>(argv);
   return StartWindowProgram();
 #else
-  return RunWindow(argc, argv);
+  return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv);
 #endif
 }

@@ -15,7 +15,7 @@
 #include "devices/waveout_ring.h"
 #include "engine/globalmem.h"
 #include "engine/messages.h"
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 #include "synth/numtext.h"
 
 namespace {
@@ -123,7 +123,7 @@ void RunSamples(PlaySession& p)
   PlayView view(p);
   LoopHost host(loop);
   Generator g(memory, device, view, host);
-  CommandLineControls controls([&](const std::function<void(Generator&)>& command) { command(g); }, g,
+  CommandLineControls controls([&](const Order& order) { Take(g, order); }, g,
                               [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls.Model());
 

@@ -158,7 +158,7 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   Generator generator(memory, device, view, notes);
   generator_at = &generator;
   generator.SetTarget(&notes);
-  CommandLineControls controls([&](const std::function<void(Generator&)>& command) { command(generator); },
+  CommandLineControls controls([&](const Order& order) { Take(generator, order); },
                               generator, [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls.Model());
   struct Release {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "panel/window_main.h"
+#include "cli/window_module.h"
 #ifdef _WIN32
 #include <windows.h>
 
@@ -48,7 +48,7 @@ Entry LoadEntry(std::string& why, std::string& path)
 
 }  // namespace
 
-int RunWindow(int argc, char* argv[])
+int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[])
 {
   std::string why, path;
   const Entry entry = LoadEntry(why, path);
@@ -60,5 +60,5 @@ int RunWindow(int argc, char* argv[])
                  Printable(why).c_str());
     return kExitFailed;
   }
-  return module->run(argc, argv);
+  return module->run(WindowRequest{device.c_str(), verbose, signals_panel, argc, argv});
 }

@@ -1,8 +1,10 @@
-// Opens the window by loading its module (panel/window_main.h) when it is
+// Opens the window by loading its module (cli/window_module.h) when it is
 // asked for, so that a render, a play or a listing never loads Qt.
 #pragma once
 
-// Runs the window's program with the command line as given; returns its
-// exit code, or kExitFailed (its one line said why) when the module cannot
-// be loaded.
-int RunWindow(int argc, char* argv[]);
+#include <string>
+
+// Runs the window's program on the output `device` names (empty for the
+// default one), its Signals panel open when asked; returns its exit code,
+// or kExitFailed (its one line said why) when the module cannot be loaded.
+int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[]);

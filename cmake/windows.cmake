@@ -34,6 +34,7 @@ set(CMAKE_AUTOMOC ON)
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
   ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
+  ${CMAKE_SOURCE_DIR}/panel/signals/*.cpp ${CMAKE_SOURCE_DIR}/panel/signals/*.h
   ${CMAKE_SOURCE_DIR}/controls/*.cpp ${CMAKE_SOURCE_DIR}/controls/*.h
   ${CMAKE_SOURCE_DIR}/devices/waveout_sim.* ${CMAKE_SOURCE_DIR}/devices/waveout_event.*
   ${CMAKE_SOURCE_DIR}/devices/loop_qt.*)
@@ -41,6 +42,7 @@ list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX "/panel/window_main\\.cpp$")
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quorvox_app PUBLIC quorvox_cli Qt6::Widgets PRIVATE winmm)
+include(cmake/about.cmake)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
 
@@ -87,7 +89,7 @@ target_link_libraries(synth_tests PRIVATE quorvox_synth GTest::gtest GTest::gtes
 add_test(NAME synth_tests COMMAND synth_tests)
 
 # The devices' own loop with no Qt, here over the system's events.
-add_executable(loop_tests ${CMAKE_SOURCE_DIR}/tests/engine/test_loop.cpp ${CMAKE_SOURCE_DIR}/tests/engine/test_stream_on_loop.cpp)
+add_executable(loop_tests ${CMAKE_SOURCE_DIR}/tests/devices/test_loop.cpp ${CMAKE_SOURCE_DIR}/tests/devices/test_stream_on_loop.cpp)
 target_link_libraries(loop_tests PRIVATE quorvox_devices GTest::gtest GTest::gtest_main)
 set_target_properties(loop_tests PROPERTIES AUTOMOC OFF)
 add_test(NAME loop_tests COMMAND loop_tests)

@@ -1,6 +1,6 @@
 #include "controls/dialogs_text.h"
 
-#include "engine/messages.h"
+#include "synth/numtext.h"
 
 std::string OneLine(const QString& text) { return OneLine(std::string_view(text.toStdString())); }
 

@@ -167,7 +167,7 @@ void ControlsModel::BarChanged(Bar bar)
   }
 }
 
-void ControlsModel::Command(std::function<void(Generator&)> action)
+void ControlsModel::Command(EngineCommand command)
 {
   const BarState& l = BarOf(Bar::left_frequency);
   const BarState& r = BarOf(Bar::right_frequency);
@@ -176,10 +176,7 @@ void ControlsModel::Command(std::function<void(Generator&)> action)
   manual.right = {r.position, r.min, r.max};
   manual.chirp = Checked(Box::chirp);
   StartFields fields{edits_[0], edits_[1], Checked(Box::markers)};
-  send_([manual, fields = std::move(fields), action = std::move(action)](Generator& g) {
-    g.SetControls(manual, fields);
-    action(g);
-  });
+  send_(Order{manual, std::move(fields), command});
 }
 
 // What the person does.
@@ -238,24 +235,19 @@ void ControlsModel::TimerFired(Clock clock)
 void ControlsModel::btnStartKeyDown(std::uint16_t key)
 {
   if (key == 33)
-    Command([](Generator& g) { g.direction = directions::up; });
+    Command(command::Nudge{directions::up});
   if (key == 34)
-    Command([](Generator& g) { g.direction = directions::down; });
+    Command(command::Nudge{directions::down});
 }
 
 void ControlsModel::btnStartClick()
 {
-  Command([](Generator& g) {
-    if (g.sweep_running)
-      g.StopOutput();
-    else
-      g.StartOutput();
-  });
+  Command(command::StartOrStop{});
 }
 
 void ControlsModel::SeedNoise(std::uint64_t seed)
 {
-  Command([seed](Generator& g) { g.random_source.Seed(seed); });
+  Command(command::Seed{seed});
 }
 
 // The window's life.
@@ -268,31 +260,23 @@ void ControlsModel::FormCreate()
   Select(Group::range, kRangeSpeech);
   Select(Group::speed, kSpeedFastSmooth);
   Select(Group::channels, kChannelsInPhase);
-  Command([](Generator& g) { g.CreateGenerator(); });
+  Command(command::Create{});
   SetLevels();
 }
 
 void ControlsModel::StopOutput()
 {
-  Command([](Generator& g) { g.StopOutput(); });
+  Command(command::Stop{});
 }
 
 void ControlsModel::FormCloseQuery()
 {
-  Command([](Generator& g) {
-    g.StopOutput();
-    g.FinishClosing();
-    g.shutoff = true;
-  });
+  Command(command::CloseQuery{});
 }
 
 void ControlsModel::FormDestroy()
 {
-  Command([](Generator& g) {
-    g.StopOutput();
-    g.FinishClosing();
-    g.ReleaseGenerator();
-  });
+  Command(command::Destroy{});
 }
 
 // What the generator reported.
@@ -350,22 +334,14 @@ void ControlsModel::gbFrequencyRangeClick()
   SetEditText(Edit::f1, std::to_string(chosen.f_min));
   SetEditText(Edit::f2, std::to_string(chosen.f_max));
   SetText(Control::lblFnow, chosen.name);
-  Command([chosen](Generator& g) {
-    g.range = chosen.range;
-    g.f_min = chosen.f_min;
-    g.f_max = chosen.f_max;
-    g.RestartIfRunning();
-  });
+  Command(command::Range{chosen.range, chosen.f_min, chosen.f_max});
 }
 
 void ControlsModel::grpSweepModeClick()
 {
   const ModeItem& chosen = kModeItems[Item(Group::mode)];
   SetText(Control::lblFnow, Lower(chosen.text));
-  Command([mode = chosen.mode](Generator& g) {
-    g.log_lin = mode;
-    g.RestartIfRunning();
-  });
+  Command(command::Mode{chosen.mode});
 }
 
 void ControlsModel::grpSweepSpeedClick()
@@ -374,7 +350,7 @@ void ControlsModel::grpSweepSpeedClick()
   const speeds speed = kSpeedItems[item].speed;
   if (item == kSpeedPink)
     view_.ShowMessage(PinkNotSupportedText());
-  Command([speed](Generator& g) { g.speed = speed; });
+  Command(command::Speed{speed});
 
   const SpeedControls offered = ControlsFor(speed);
   SetVisible(Control::edtF1, offered.f1);
@@ -397,10 +373,7 @@ void ControlsModel::grpSweepSpeedClick()
   SetPosition(Bar::left_frequency, BarOf(Bar::left_frequency).max);
   SetPosition(Bar::right_frequency, BarOf(Bar::right_frequency).max);
   SetText(Control::lblFnow, SpeedShownAs(item));
-  Command([](Generator& g) {
-    g.direction = directions::holding;
-    g.RestartIfRunning();
-  });
+  Command(command::Hold{});
 }
 
 void ControlsModel::edtF1Change()
@@ -435,10 +408,7 @@ void ControlsModel::SetLevels()
   } else {
     SetText(Control::lblRightLevel, "Off");
   }
-  Command([left_amplitude, right_amplitude](Generator& g) {
-    g.left_amplitude = left_amplitude;
-    g.right_amplitude = right_amplitude;
-  });
+  Command(command::Levels{left_amplitude, right_amplitude});
   SetTimer(Clock::level, true);
 }
 
@@ -466,48 +436,42 @@ void ControlsModel::chkLeftClick() { SetLevels(); }
 
 void ControlsModel::grpChannelsClick()
 {
-  const int index = Item(Group::channels);
-  Command([index](Generator& g) {
-    if (index >= 0 && index <= static_cast<int>(out_levels::independent))
-      g.SetChannels(static_cast<out_levels>(index));
-    else
-      g.SetChannels(g.out_level);
-  });
+  Command(command::Channels{Item(Group::channels)});
 }
 
 void ControlsModel::TimerTimer()
 {
   SetTimer(Clock::level, false);
   SetText(Control::lblFnow, std::string());
-  Command([](Generator& g) { g.LevelsSettled(); });
+  Command(command::LevelsSettled{});
 }
 
 void ControlsModel::tkbLeftFrequencyChange()
 {
   if (moving_for_lock_)
     return;
-  Command([](Generator& g) { g.LeftFrequencyChanged(); });
+  Command(command::LeftFrequency{});
 }
 
 void ControlsModel::tkbRightFrequencyChange()
 {
   if (moving_for_lock_)
     return;
-  Command([](Generator& g) { g.RightFrequencyChanged(); });
+  Command(command::RightFrequency{});
 }
 
 void ControlsModel::cbLockFreqClick()
 {
-  Command([locked = Checked(Box::lock)](Generator& g) { g.locked_frequencies = locked; });
+  Command(command::Lock{Checked(Box::lock)});
 }
 
 void ControlsModel::cbChirpClick()
 {
   SetTimer(Clock::chirp, Checked(Box::chirp));
-  Command([on = Checked(Box::chirp)](Generator& g) { g.ChirpSwitched(on); });
+  Command(command::Chirp{Checked(Box::chirp)});
 }
 
 void ControlsModel::timerChirpTimer()
 {
-  Command([step = chirp_rate_](Generator& g) { g.ChirpTick(step); });
+  Command(command::ChirpTick{chirp_rate_});
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/commands.h"
 #include "engine/generator.h"
 #include "engine/items.h"
 
@@ -67,8 +68,8 @@ protected:
 
 class ControlsModel {
 public:
-  // Runs a command on the generator, wherever it lives, and returns once it has run.
-  using Send = std::function<void(std::function<void(Generator&)>)>;
+  // Passes an order to the generator, wherever it lives, and returns once it has been taken.
+  using Send = std::function<void(Order)>;
 
   // `generator` is read only for what is fixed once it is made.
   ControlsModel(ControlsView& view, Send send, const Generator& generator);
@@ -100,8 +101,6 @@ public:
   void btnStartKeyDown(std::uint16_t key);  // 33 Page Up, 34 Page Down
   void btnStartClick();
   void SeedNoise(std::uint64_t seed);
-  // Passes an action to the generator with the controls it reads as they stand.
-  void Command(std::function<void(Generator&)> action);
 
   // The window's life.
   void FormCreate();
@@ -157,6 +156,9 @@ private:
   void cbChirpClick();
   void timerChirpTimer();
   void SetLevels();
+
+  // Passes a command to the generator with the controls it reads as they stand.
+  void Command(EngineCommand command);
 
   ControlsView& view_;
   Send send_;

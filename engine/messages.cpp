@@ -49,25 +49,3 @@ std::string DeviceStoppedText(MMRESULT code)
 std::string RelockFailedText(int header) { return "Failed to re-lock buffer p_wave_hdr" + std::to_string(header) + "!"; }
 
 std::string PinkNotSupportedText() { return "Pink not supported in this release (using White)..."; }
-
-std::string OneLine(std::string_view in)
-{
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const char c = in[i];
-    if (c != '\r' && c != '\n') {
-      out += c;
-      continue;
-    }
-    if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
-      ++i;
-    const bool blank_before = !out.empty() && out.back() == ' ';
-    const bool blank_after = i + 1 < in.size() && in[i + 1] == ' ';
-    if (!out.empty() && !blank_before && !blank_after)
-      out += ' ';
-  }
-  while (!out.empty() && out.back() == ' ')
-    out.pop_back();
-  return out;
-}

@@ -8,6 +8,7 @@
 
 #include "devices/wave.h"
 #include "engine/generator.h"
+#include "synth/numtext.h"  // OneLine
 
 std::string AllocationFailedText(GeneratorView::Block what);
 std::string MemoryMissingText();
@@ -19,7 +20,3 @@ std::string RelockFailedText(int header);
 std::string PinkNotSupportedText();
 // A multimedia code's text (devices/mmErrMsg.h) in UTF-8.
 std::string ErrorText(MMRESULT code);
-
-// The text on one line: each \r\n, \r or \n becomes one blank (none where a
-// blank is beside it already), and trailing blanks go.
-std::string OneLine(std::string_view text);

@@ -18,7 +18,7 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
       generator_(&path_->generator()),
       model_(std::make_unique<ControlsModel>(
           static_cast<ControlsView&>(*this),
-          [path = path_.get()](std::function<void(Generator&)> command) { path->Run(std::move(command)); },
+          [path = path_.get()](Order order) { path->Run(std::move(order)); },
           *generator_))
 {
   readings_clock_ = new QTimer(this);

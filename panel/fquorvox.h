@@ -137,9 +137,6 @@ private:
   // Names and readings for screen readers (accessibility.cpp).
   void NameControls();
 
-  // Passes an action to the generator with the controls as they stand, and
-  // returns once it has been taken.
-  void Command(std::function<void(Generator&)> action) { model_->Command(std::move(action)); }
   void StopOutput() { model_->StopOutput(); }
 
   // The view of the controls' model (handlers.cpp); the handlers do not run

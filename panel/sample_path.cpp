@@ -10,7 +10,7 @@
 
 #include "devices/wake.h"
 #include "devices/waveout_ring.h"
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 
 namespace {
 
@@ -33,12 +33,11 @@ struct ViewNote {
   std::string text;
 };
 
-using Command = std::function<void(Generator&)>;
 
 }  // namespace
 
 struct SamplePath::Queues {
-  SpscRing<Command> commands{256};
+  SpscRing<Order> commands{256};
   WakeUp command_wake;
   // Generous: readings come four a second, and a window that does not
   // drain them for minutes loses the oldest readings, never a sample.
@@ -190,14 +189,14 @@ SamplePath::~SamplePath()
 
 std::string SamplePath::PriorityNote() const { return where_ == Thread::own ? queues_->priority_note : std::string(); }
 
-void SamplePath::Run(std::function<void(Generator&)> command)
+void SamplePath::Run(Order order)
 {
   if (where_ == Thread::window) {
-    command(*generator_);
+    Take(*generator_, order);
     return;
   }
   // Only this thread pushes; the generator's thread takes them in order.
-  while (!queues_->commands.Push(command))
+  while (!queues_->commands.Push(order))
     std::this_thread::yield();
   const std::uint64_t mine = ++sent_;
   queues_->command_wake.Signal();
@@ -218,10 +217,10 @@ void SamplePath::RunCommands()
   queues_->command_wake.Clear();
   if (waiting_)
     return;  // taken once the wait is over
-  while (Command* c = queues_->commands.Front()) {
-    Command command = std::move(*c);
+  while (Order* o = queues_->commands.Front()) {
+    const Order order = std::move(*o);
     queues_->commands.Pop();
-    command(*generator_);
+    Take(*generator_, order);
     queues_->done.fetch_add(1, std::memory_order_release);
     relay_->Done();
   }

@@ -4,7 +4,7 @@
 // reader) can make a chunk late. On the window's own thread for a render
 // and for tests, where every step is then exactly in order with the window's.
 //
-// The window talks to the generator only through Run: commands go through a
+// The window talks to the generator only through Run: orders go through a
 // lock-free queue, and the generator's calls to its view come back through
 // another, to be shown on the window's thread.
 #pragma once
@@ -17,6 +17,7 @@
 
 #include "devices/event_loop.h"
 #include "devices/waveout_event.h"
+#include "engine/commands.h"
 #include "engine/generator.h"
 
 class QThread;
@@ -31,7 +32,7 @@ public:
   // Runs `command` on the generator's thread and returns once it has run
   // (the window's events other than input go on meanwhile), or gives up
   // waiting after kCommandBoundMs and lets it finish on its own.
-  void Run(std::function<void(Generator&)> command);
+  void Run(Order order);
 
   // The generator itself: for tests, and for what is fixed once it is made.
   Generator& generator() { return *generator_; }

@@ -1,6 +1,6 @@
 // The window's program: the device the command line names, a check for a
 // display, then the window and its message loop.
-#include "panel/window_main.h"
+#include "cli/window_module.h"
 
 #include <QApplication>
 
@@ -19,7 +19,7 @@
 #include <unistd.h>
 #endif
 
-#include "cli/cli.h"
+#include "synth/numtext.h"
 #include "controls/dialogs.h"
 #include "devices/device_choice.h"
 #include "devices/sound_module.h"
@@ -28,7 +28,11 @@
 #include "panel/fontcheck.h"
 #include "panel/fquorvox.h"
 #include "panel/identity.h"
+#include "panel/menu.h"
 #include "devices/waveout_real.h"
+// Qt takes the word for a macro; the signals' namespace needs it back.
+#undef signals
+#include "cli/presets_folder.h"
 #ifdef _WIN32
 #include "cli/windows/console_win.h"
 #include "panel/windows/fonts_win.h"
@@ -153,24 +157,20 @@ void WhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, cons
 
 }  // namespace
 
-int WindowMain(int argc, char* argv[])
+// Finds the device, opens the window and runs its message loop; returns the exit code.
+static int WindowMain(const WindowRequest& request)
 {
-#ifdef _WIN32
-  const Command command = ReadCommandLine(Utf8Arguments());  // argv is in the code page
-  static_cast<void>(argc);
-#else
-  const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-#endif
-  KeepSoundLibrariesQuiet(!command.verbose);
+  const std::string device_text = request.device;
+  KeepSoundLibrariesQuiet(!request.verbose);
 
   // The device is found once, here; the window opens that one and no other.
   std::optional<OutputDevice> chosen;
-  if (!command.device.empty()) {
+  if (!device_text.empty()) {
     if (!SoundBackEndLoads())
       return kExitFailed;  // its one line said why
     std::vector<std::string> given_up;
     const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
-    const DeviceChoice choice = ChooseOutputDevice(devices, command.device, given_up);
+    const DeviceChoice choice = ChooseOutputDevice(devices, device_text, given_up);
     if (!choice.device) {
       Say(choice.error);
       return kExitBadInput;
@@ -185,11 +185,11 @@ int WindowMain(int argc, char* argv[])
       Say(NoDisplayAnswers());
     return kExitFailed;
   }
-  qt_verbose = command.verbose;
+  qt_verbose = request.verbose;
   qt_default_handler = qInstallMessageHandler(WhileOpeningDisplay);
   int qt_argc = 1;
-  QApplication app(qt_argc, argv);
-  qInstallMessageHandler(command.verbose ? qt_default_handler : QuietRuntimeDirNote);
+  QApplication app(qt_argc, request.argv);
+  qInstallMessageHandler(request.verbose ? qt_default_handler : QuietRuntimeDirNote);
   SetApplicationIdentity();
 
   GlobalMemory memory;
@@ -201,12 +201,15 @@ int WindowMain(int argc, char* argv[])
   if (chosen)
     device.ChooseDevice(*chosen);
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device, true});
-  if (command.verbose)
+  AddMenuBar(fQuorvox, device, PresetFolder());
+  if (request.verbose)
     Say(fQuorvox.SamplePriorityNote());
   if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())
     Say(substitution);
   fQuorvox.show();
   fQuorvox.activateWindow();  // without a window manager nothing else gives it the keyboard
+  if (request.signals_panel)
+    OpenSignalsPanel(fQuorvox);
   return app.exec();
 }
 

@@ -7,8 +7,11 @@
 # with apt-get -s, must remove nothing and leave PulseAudio out; ./test then
 # passes there, naming the suites it left aside. As root; about 15 minutes;
 # never run by ./test. Installs debootstrap when missing.
-# Usage: scripts/desktop-setup-check.sh
+# Usage: scripts/desktop-setup-check.sh [--gnome]
+#   --gnome: the whole of GNOME's core desktop (gnome-core, about 1 GB) first.
 set -u
+desktop="pipewire-audio pipewire-pulse wireplumber"
+[ "${1:-}" = --gnome ] && desktop="gnome-core"
 source "$(dirname "$0")/setup.sh"
 [ "$(id -u)" -eq 0 ] || { echo "desktop-setup-check: run as root (debootstrap and chroot)" >&2; exit 1; }
 quorvox_install_packages debootstrap || exit 1
@@ -27,8 +30,10 @@ cat >"$R/root/steps.sh" <<'STEPS'
 set -u
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null 2>&1
-apt-get install -y -qq --no-install-recommends pipewire-audio pipewire-pulse wireplumber >/dev/null 2>&1 ||
-  { echo "the desktop's audio packages did not install"; exit 1; }
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $1 >/root/desktop.log 2>&1 ||
+  { echo "the desktop's packages did not install:"; tail -n 20 /root/desktop.log; exit 1; }
+echo "the desktop: $1"
 installed() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
 installed >/root/before
 cd /root/quorvox
@@ -64,7 +69,7 @@ removed=$(comm -23 /root/before /root/tested | tr '\n' ' ')
 echo "after ./test, removed: ${removed:-none}; pulseaudio $(dpkg-query -W -f='${Status}' pulseaudio 2>/dev/null | grep -q 'ok installed' && echo installed || echo not installed)"
 [ -z "$removed" ]
 STEPS
-chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb bash /root/steps.sh 2>&1
+chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=dumb bash /root/steps.sh "$desktop" 2>&1
 rc=$?
 [ $rc -eq 0 ] && echo "desktop-setup-check: passed" || echo "desktop-setup-check: failed"
 exit $rc

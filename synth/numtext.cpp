@@ -78,3 +78,47 @@ FrequencyField ReadFrequencyField(std::string_view text, std::int32_t fallback)
   field.value = field.whole ? static_cast<std::int32_t>(value) : fallback;
   return field;
 }
+
+std::string OneLine(std::string_view in)
+{
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n')
+      ++i;
+    const bool blank_before = !out.empty() && out.back() == ' ';
+    const bool blank_after = i + 1 < in.size() && in[i + 1] == ' ';
+    if (!out.empty() && !blank_before && !blank_after)
+      out += ' ';
+  }
+  while (!out.empty() && out.back() == ' ')
+    out.pop_back();
+  return out;
+}
+
+std::string Printable(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (byte < 0x20 || byte == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof(hex), "\\x%02X", byte);
+      out += hex;
+    } else
+      out += c;
+  }
+  return out;
+}

@@ -1,5 +1,5 @@
-// Number texts of the panel: frequency labels, the chirp offset, and reading
-// the F1 and F2 fields. Exact halves round to the even neighbour throughout,
+// Texts of the panel: frequency labels, the chirp offset, reading the F1
+// and F2 fields, and a message put on one line or made fit to print. Exact halves round to the even neighbour throughout,
 // the rule the generator uses for every rounding.
 #pragma once
 
@@ -26,3 +26,11 @@ struct FrequencyField {
   bool whole = false;  // false: the text was no such number and `value` is the fallback
 };
 FrequencyField ReadFrequencyField(std::string_view text, std::int32_t fallback);
+
+// The text on one line: each \r\n, \r or \n becomes one blank (none where a
+// blank is beside it already), and trailing blanks go.
+std::string OneLine(std::string_view text);
+
+// `text` with control characters written as escapes (\n, \x1B), so that a
+// value echoed in a message keeps it on one line.
+std::string Printable(std::string_view text);

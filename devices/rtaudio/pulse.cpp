@@ -9,7 +9,7 @@
 // says so.
 #include "devices/rtaudio/backend.h"
 
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>

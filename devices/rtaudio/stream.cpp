@@ -1,4 +1,5 @@
 #include "devices/rtaudio/backend.h"
+#include "devices/rtaudio/converter.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -124,7 +125,13 @@ private:
   // between is lost, so the queue waits until the connections stand.
   std::atomic<bool> wired_{false};
   std::atomic<std::int64_t> last_callback_ns_{0};
-  std::uint32_t latency_frames_ = 0;
+  std::uint32_t latency_frames_ = 0;  // at the stream's rate
+  // Where the output cannot take 44100 Hz: the stream plays at its rate,
+  // converted (see converter.h); the client still renders 44100 Hz.
+  unsigned rate_ = 44100;
+  std::size_t frame_bytes_ = 4;
+  std::unique_ptr<RateConverter> converter_;
+  RateConverter::Source pull_;
   bool started_ = false;
   bool lost_ = false;
 };
@@ -152,7 +159,7 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
   tl_client = self->client_;
   self->last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
   if (!self->wired_.load(std::memory_order_acquire)) {
-    std::memset(out, 0, std::size_t{frames} * 4);
+    std::memset(out, 0, std::size_t{frames} * self->frame_bytes_);
     return 0;
   }
   if (!self->pulse_) {  // PulseAudio's own output says it per write
@@ -162,6 +169,8 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
       const long delay = self->rt_->getStreamLatency() - static_cast<long>(frames);
       self->latency_frames_ = static_cast<std::uint32_t>(std::max(0L, delay));
     }
+    if (self->converter_)
+      return self->converter_->Pull(out, frames, self->pull_);
     self->client_->HeardAfter(self->latency_frames_);
   }
   return self->client_->Render(static_cast<std::int16_t*>(out), frames);
@@ -185,6 +194,19 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
     api_ = ApiOf(device.system);
     rt_ = std::make_unique<RtAudio>(api_);
     rt_->showWarnings(false);
+    // A JACK server plays at its one rate; an ALSA device lists its own.
+    // Where 44100 Hz is not among them the stream plays at the device's
+    // preferred rate, converted.
+    rate_ = 44100;
+    if (const unsigned count = rt_->getDeviceCount(); device.index < count) {
+      const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
+      const auto& rates = info.sampleRates;
+      if (!rates.empty() && std::find(rates.begin(), rates.end(), 44100u) == rates.end())
+        rate_ = info.preferredSampleRate ? info.preferredSampleRate : rates.back();
+    }
+    const bool jack = api_ == RtAudio::UNIX_JACK;
+    const RateConverter::Sample sample = jack ? RateConverter::Sample::kFloat32 : RateConverter::Sample::kInt16;
+    frame_bytes_ = rate_ != 44100 && jack ? 8 : 4;
     RtAudio::StreamParameters params;
     params.deviceId = device.index;
     params.nChannels = 2;
@@ -193,8 +215,13 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
     options.numberOfBuffers = kCallbackBuffers;
     options.streamName = "Quorvox";
     unsigned frames = kFramesPerCallback;  // never 0: PulseAudio loops on write errors then
-    // The stream lists the system's devices once itself; nothing else here does.
-    rt_->openStream(&params, nullptr, RTAUDIO_SINT16, 44100, &frames, &OnAudio, this, &options, &OnRtAudioError);
+    rt_->openStream(&params, nullptr, frame_bytes_ == 8 ? RTAUDIO_FLOAT32 : RTAUDIO_SINT16, rate_, &frames, &OnAudio,
+                    this, &options, &OnRtAudioError);
+    if (rate_ != 44100) {
+      converter_ = std::make_unique<RateConverter>(44100, rate_, 2, sample);
+      if (!converter_->Valid())
+        return MMSYSERR_NOMEM;
+    }
   } catch (const RtAudioError& e) {
     return OpenFailure(e.getType(), e.what());
   }
@@ -202,12 +229,22 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
     return OpenFailure(call.errors().type, call.errors().text);
   if (!rt_->isStreamOpen())
     return MMSYSERR_ERROR;
-  // ALSA takes the nearest rate a device has, and 48000 would play fast.
-  if (rt_->getStreamSampleRate() != 44100)
+  // ALSA takes the nearest rate a device has: one not asked for would
+  // play too fast or too slow.
+  if (rt_->getStreamSampleRate() != rate_)
     return WAVERR_BADFORMAT;
   // The frames the system holds ahead of each callback's first: JACK's fixed
   // at the open, ALSA's nothing until the first write.
   latency_frames_ = static_cast<std::uint32_t>(std::max(0L, rt_->getStreamLatency()));
+  if (converter_) {
+    // Each pull's frames are heard after the system's latency and where
+    // the converter puts them, in the client's frames at 44100 Hz.
+    pull_ = [this](std::int16_t* in, unsigned frames, double out_ahead) {
+      client_->HeardAfter(static_cast<std::uint32_t>(
+          std::max(0.0, (latency_frames_ + out_ahead) * 44100.0 / rate_)));
+      return client_->Render(in, frames);
+    };
+  }
   return MMSYSERR_NOERROR;
 }
 
@@ -293,6 +330,8 @@ MMRESULT RtAudioStream::Start()
     last_callback_ns_.store(SteadyNs(), std::memory_order_relaxed);
     return pulse_->Start();
   }
+  if (converter_)
+    converter_->Clear();  // a new run: nothing of the last stays in the filter
   try {
     rt_->startStream();
   } catch (const RtAudioError&) {
@@ -378,6 +417,7 @@ void RtAudioStream::Close()
   } catch (const RtAudioError&) {
   }
   rt_.reset();
+  converter_.reset();
 }
 
 }  // namespace

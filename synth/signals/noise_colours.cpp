@@ -15,9 +15,9 @@ namespace {
 
 class SlopedNoise final : public NoiseSource {
 public:
-  SlopedNoise(int slope, double rate, std::uint64_t seed)
-      : white_(seed), filter_(DesignSlope(slope, rate)),
-        own_bound_(WhiteNoise::kPeak * filter_.Design().abs_sum), held_(GaussianNoise(0).PeakBound())
+  SlopedNoise(const FirstOrderCascade& design, std::uint64_t seed)
+      : white_(seed), filter_(design), own_bound_(WhiteNoise::kPeak * design.abs_sum),
+        held_(GaussianNoise::Bound())
   {
   }
   void Fill(double* out, std::size_t frames) override
@@ -57,8 +57,8 @@ int Slope(NoiseColour colour)
 
 std::unique_ptr<NoiseSource> MakeNoise(NoiseColour colour, double rate, std::uint64_t seed)
 {
-  if (!(rate > 0))
-    throw std::invalid_argument("noise needs a positive rate");
+  if (!(rate >= 1000))
+    throw std::invalid_argument("noise needs a rate of at least 1000 Hz");
   switch (colour) {
   case NoiseColour::white:
     return std::make_unique<WhiteNoise>(seed);
@@ -67,7 +67,7 @@ std::unique_ptr<NoiseSource> MakeNoise(NoiseColour colour, double rate, std::uin
   case NoiseColour::st2095:
     return std::make_unique<St2095Noise>(rate);
   default:
-    return std::make_unique<SlopedNoise>(Slope(colour), rate, seed);
+    return std::make_unique<SlopedNoise>(DesignSlope(Slope(colour), rate), seed);
   }
 }
 

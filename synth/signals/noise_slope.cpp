@@ -1,10 +1,11 @@
 // Pink, brown, blue and violet noise: white noise through a cascade of real
 // first-order sections whose density follows f^slope. The pink cascade is
 // fitted for each rate by least squares on the log of its density, from a
-// ladder of one pole and one zero every 1.5 octaves: so the slope holds up to near
-// half the rate, where a design made for analogue frequencies bends. Brown is
-// pink twice; blue and violet are their inverses (poles and zeros swapped),
-// so all four share one fit and its error, doubled for the steep two.
+// ladder of one pole and one zero every 1.5 octaves: so the slope holds up
+// to near half the rate, where a design made for analogue frequencies bends.
+// Brown is pink twice; blue and violet are their inverses (poles and zeros
+// swapped), so all four share one fit and its error, doubled for the steep
+// two. The cascade runs as one or two stages in parallel form.
 #include "synth/signals/noise_slope.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFitLowHz = 10.0;
 constexpr double kFitHighShare = 0.45;  // of the rate: 0.9 of half the rate
-constexpr int kPointsPerOctave = 16;
+constexpr int kPointsPerOctave = 8;
 constexpr double kOctavesPerSection = 1.5;
 
 // One real root a = tanh(u) of a section, kept with 1 - a computed without
@@ -176,10 +177,10 @@ FirstOrderCascade DesignSlope(int slope, double rate)
     design.zeros.insert(design.zeros.end(), zeros.begin(), zeros.end());
     design.poles.insert(design.poles.end(), poles.begin(), poles.end());
   }
-  // Power gain from the impulse response, run until the slowest pole has
-  // died away far below double precision.
+  // Power gain and the sum of |h| from the impulse response, run until the
+  // slowest pole (doubled for brown and violet) has fallen by e^-25 or more.
   const double slowest = *std::max_element(design.poles.begin(), design.poles.end());
-  const auto length = static_cast<std::size_t>(30.0 * std::abs(slope) / (1.0 - slowest)) + 1024;
+  const auto length = static_cast<std::size_t>((15.0 + 10.0 * std::abs(slope)) / (1.0 - slowest)) + 1024;
   std::vector<double> h(length, 0.0);
   h[0] = 1.0;
   CascadeFilter(design).Process(h.data(), h.data(), length);
@@ -193,28 +194,63 @@ FirstOrderCascade DesignSlope(int slope, double rate)
   return design;
 }
 
-CascadeFilter::CascadeFilter(FirstOrderCascade design)
-    : design_(std::move(design)), x1_(design_.zeros.size(), 0.0), y1_(design_.zeros.size(), 0.0)
+// A stage in parallel form: for distinct poles p_k,
+//   prod_k (1 - q_k z^-1) / (1 - p_k z^-1) = 1 + sum_k c_k z^-1 / (1 - p_k z^-1),
+//   c_k = prod_j (p_k - q_j) / prod_(j != k) (p_k - p_j),
+// so y[n] = x[n] + sum_k c_k s_k[n] with s_k[n + 1] = p_k s_k[n] + x[n]. The
+// states do not wait on each other, as a cascade's sections do, and two of
+// them step in one vector operation. With the zeros between the poles, as a
+// slope's are, every c_k is of the size of its pole's distance to a zero.
+CascadeFilter::CascadeFilter(const FirstOrderCascade& design) : gain_(design.gain)
 {
-  if (design_.zeros.size() != design_.poles.size())
+  if (design.zeros.size() != design.poles.size())
     throw std::invalid_argument("a cascade needs as many zeros as poles");
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t k = 0; k < design.poles.size(); ++k) {
+    bool repeated = groups.empty();
+    for (std::size_t j : repeated ? std::vector<std::size_t>{} : groups.back())
+      repeated = repeated || design.poles[j] == design.poles[k];
+    if (repeated)
+      groups.emplace_back();
+    groups.back().push_back(k);
+  }
+  for (const auto& group : groups) {
+    Stage stage;
+    const std::size_t pairs = (group.size() + 1) / 2;
+    stage.poles.assign(pairs, Pair{0, 0});
+    stage.weights.assign(pairs, Pair{0, 0});
+    stage.states.assign(pairs, Pair{0, 0});
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const double p = design.poles[group[i]];
+      double c = 1;
+      for (std::size_t j : group) {
+        c *= p - design.zeros[j];
+        if (j != group[i])
+          c /= p - design.poles[j];
+      }
+      stage.poles[i / 2][i % 2] = p;
+      stage.weights[i / 2][i % 2] = c;
+    }
+    stages_.push_back(std::move(stage));
+  }
 }
 
 void CascadeFilter::Process(const double* in, double* out, std::size_t frames)
 {
-  const std::size_t sections = design_.zeros.size();
-  const double* q = design_.zeros.data();
-  const double* p = design_.poles.data();
-  double* x1 = x1_.data();
-  double* y1 = y1_.data();
-  const double gain = design_.gain;
   for (std::size_t n = 0; n < frames; ++n) {
-    double v = in[n] * gain;
-    for (std::size_t s = 0; s < sections; ++s) {
-      const double y = v - q[s] * x1[s] + p[s] * y1[s];
-      x1[s] = v;
-      y1[s] = y;
-      v = y;
+    double v = in[n] * gain_;
+    for (Stage& stage : stages_) {
+      const std::size_t pairs = stage.states.size();
+      Pair* s = stage.states.data();
+      const Pair* p = stage.poles.data();
+      const Pair* c = stage.weights.data();
+      Pair sum = {0, 0};
+      for (std::size_t i = 0; i < pairs; ++i)
+        sum += c[i] * s[i];
+      const Pair x = {v, v};
+      for (std::size_t i = 0; i < pairs; ++i)
+        s[i] = p[i] * s[i] + x;
+      v += sum[0] + sum[1];
     }
     out[n] = v;
   }

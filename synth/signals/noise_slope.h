@@ -22,17 +22,21 @@ struct FirstOrderCascade {
 // of RMS 1 comes out with RMS 1. slope is -2, -1, 1 or 2.
 FirstOrderCascade DesignSlope(int slope, double rate);
 
-// Runs a cascade over a block, keeping its state between calls.
+// Runs a cascade over a block, keeping its state between calls. A repeated
+// pole starts a new stage; each stage runs in parallel form (see the .cpp),
+// so its poles must be distinct, as DesignSlope's are.
 class CascadeFilter {
 public:
-  explicit CascadeFilter(FirstOrderCascade design);
+  explicit CascadeFilter(const FirstOrderCascade& design);
   void Process(const double* in, double* out, std::size_t frames);
-  const FirstOrderCascade& Design() const { return design_; }
 
 private:
-  FirstOrderCascade design_;
-  std::vector<double> x1_;  // each section's previous input
-  std::vector<double> y1_;  // each section's previous output
+  using Pair = double __attribute__((vector_size(16)));
+  struct Stage {
+    std::vector<Pair> poles, weights, states;  // two sections to a Pair
+  };
+  double gain_;
+  std::vector<Stage> stages_;
 };
 
 }  // namespace signals

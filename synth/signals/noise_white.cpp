@@ -22,7 +22,7 @@ void WhiteNoise::Fill(double* out, std::size_t frames)
     out[i] = kPeak * ((static_cast<double>(random_.NextU32()) + 0.5) * 0x1p-31 - 1.0);
 }
 
-double GaussianNoise::PeakBound() const { return Radius(0); }
+double GaussianNoise::Bound() { return Radius(0); }
 
 void GaussianNoise::Fill(double* out, std::size_t frames)
 {

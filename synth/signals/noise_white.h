@@ -23,7 +23,9 @@ class GaussianNoise final : public NoiseSource {
 public:
   explicit GaussianNoise(std::uint64_t seed) : random_(seed) {}
   void Fill(double* out, std::size_t frames) override;
-  double PeakBound() const override;
+  double PeakBound() const override { return Bound(); }
+  // sqrt(2 ln 2^32) = 6.660, the radius at the smallest draw.
+  static double Bound();
 
 private:
   RandomSource random_;

@@ -12,6 +12,7 @@
 //      22.4 kHz as two bilinear biquads (Q 1.306563 and 0.541196), each biquad
 //      in direct form II.
 //   4. Peaks held at +-10^(-9.5/20) of full scale.
+// Its filters take pi as 3.141592654, and so do these.
 // The result has RMS -21.5 dB re full scale (-18.5 dB re a full-scale sine).
 // The standard's generator has no seed: every run is the same sequence.
 // Where 22.4 kHz is at or past half the rate (44.1 kHz) the standard's
@@ -24,7 +25,7 @@
 namespace signals {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = 3.141592654;  // the standard's own value, to keep its coefficients
 constexpr double kHighPassHz = 10.0;
 constexpr double kLowPassHz = 22400.0;
 

@@ -85,11 +85,18 @@ public:
   bool GeneratorMemoryMissing() const { return f_.generator_->GeneratorMemoryMissing(); }
   void QueueChunk(WAVEHDR* header) { g().QueueChunk(header); }
   void StopOutput() { f_.StopOutput(); }
-  void RestartIfRunning() { f_.Command([](Generator& gen) { gen.RestartIfRunning(); }); }
+  void RestartIfRunning() { g().RestartIfRunning(); }
   int PrepareProgramme()
   {
     // As a start takes it: with the manual trackbars as they stand.
-    f_.Command([](Generator&) {});
+    const ControlsModel& m = *f_.model_;
+    const auto bar = [&m](controls::Bar b) {
+      const controls::BarState& s = m.BarOf(b);
+      return ManualControls::Bar{s.position, s.min, s.max};
+    };
+    g().SetControls({bar(controls::Bar::left_frequency), bar(controls::Bar::right_frequency),
+                     m.Checked(controls::Box::chirp)},
+                    g().fields);
     return g().PrepareProgramme();
   }
   int FillFastSweep(PBuffer b, int steps) { return g().FillFastSweep(b, steps); }

@@ -210,7 +210,9 @@ TEST(Playback, StartRefusesOnlyALogarithmicSweepWithoutPositiveEnds)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("speed ") + std::to_string(c.speed) + " mode " + std::to_string(c.mode) + " F1 '" +
                  c.f1 + "' F2 '" + c.f2 + "'");
-    WindowFixture w;
+    // Stepped: nothing plays until asked, so a slow sweep cannot have run
+    // its whole course (as it may at once) before the Stop below.
+    WindowFixture w(SimWaveOut::Pace::Stepped);
     TfQuorvox& f = OpenSettled(w);
     f.grpSweepMode->SetItemIndex(c.mode);
     f.grpSweepSpeed->SetItemIndex(c.speed);

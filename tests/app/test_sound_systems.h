@@ -19,6 +19,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -178,9 +179,12 @@ public:
 
   ~JackRecorder() { Close(); }
 
-  testing::AssertionResult Start()
+  // `exact`: also keeps JACK's own floats (a converted stream's are no
+  // 16-bit samples), for `seconds` at `rate`.
+  testing::AssertionResult Start(bool exact = false, int seconds = 20, int rate = 48000)
   {
     samples_.assign(std::size_t{60} * 44100 * 2, 0);
+    floats_.assign(exact ? std::size_t{2} * seconds * rate : 0, 0.f);
     client_ = jack_client_open(kName, JackNoStartServer, nullptr);
     if (!client_)
       return testing::AssertionFailure() << "the JACK recorder found no server";
@@ -197,6 +201,13 @@ public:
     Close();
     const std::size_t n = frames_.load();
     return std::vector<std::int16_t>(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  }
+
+  // After Stop: what JACK carried, float for float.
+  std::vector<float> Floats() const
+  {
+    const std::size_t n = std::min(frames_.load(), floats_.size() / 2);
+    return std::vector<float>(floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(2 * n));
   }
 
 private:
@@ -218,6 +229,10 @@ private:
     for (jack_nframes_t i = 0; i < n && 2 * at + 1 < self->samples_.size(); ++i, ++at) {
       self->samples_[2 * at] = static_cast<std::int16_t>(std::lrintf(l[i] * 32768.f));
       self->samples_[2 * at + 1] = static_cast<std::int16_t>(std::lrintf(r[i] * 32768.f));
+      if (2 * at + 1 < self->floats_.size()) {
+        self->floats_[2 * at] = l[i];
+        self->floats_[2 * at + 1] = r[i];
+      }
     }
     self->frames_.store(at, std::memory_order_release);
     return 0;
@@ -226,6 +241,7 @@ private:
   jack_client_t* client_ = nullptr;
   jack_port_t* in_[2] = {nullptr, nullptr};
   std::vector<std::int16_t> samples_;
+  std::vector<float> floats_;
   std::atomic<std::size_t> frames_{0};
 };
 

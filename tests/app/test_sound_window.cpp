@@ -2,8 +2,7 @@
 // the system's test sink equals, sample for sample, what the simulated
 // device records for the same settings; stops are bounded, a dying server
 // ends the run cleanly, a server gone before Start and no sound system at
-// all are told in words, and a JACK server at another rate is refused as a
-// format the card does not support.
+// all are told in words, and a JACK server at another rate plays converted.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,6 +10,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "devices/rtaudio/converter.h"
 #include "devices/waveout_rtaudio.h"
 #include "tests/app/playback_support.h"
 #include "tests/app/test_sound_systems.h"
@@ -241,38 +241,87 @@ TEST(AlsaWindow, StartWithTheCardGoneSaysNoDriver)
   EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
 }
 
-// ALSA would take the card's nearest rate and play 44.1 kHz audio fast.
-TEST(AlsaWindow, CardAt48000HzIsAFormatTheCardDoesNotSupport)
+// A JACK server runs at one rate for every client, and an ALSA card may
+// lack 44.1 kHz: at 48000 or 96000 Hz the window plays through the
+// converter, and what reaches the sink is, sample for sample, the simulated
+// run converted offline with the same converter's settings (JACK's floats,
+// the card's 16-bit samples).
+template <typename T>
+std::size_t Matching(const std::vector<T>& recorded, const std::vector<T>& expected, std::size_t& end)
 {
-  wavetest::AlsaCard card(48000);
-  ASSERT_TRUE(card.Ready());
-  const OnlySystem only(System::kAlsa, card.Dir());
-  WindowOnDevice real;
-  TfQuorvox& f = real.f;
-  f.btnStartClick(&f);
-  ASSERT_EQ(real.dialogs.warnings.size(), 1);
-  EXPECT_TRUE(real.dialogs.warnings.front().startsWith(
-      QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ")))
-      << real.dialogs.warnings.front().toStdString();
-  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  const auto first = [](const std::vector<T>& v) {
+    return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](T x) { return x != 0; }) - v.begin()) / 2;
+  };
+  const std::size_t r0 = first(recorded), e0 = first(expected);
+  std::size_t n = 0;
+  while (2 * (r0 + n) + 1 < recorded.size() && 2 * (e0 + n) + 1 < expected.size() &&
+         recorded[2 * (r0 + n)] == expected[2 * (e0 + n)] && recorded[2 * (r0 + n) + 1] == expected[2 * (e0 + n) + 1])
+    ++n;
+  end = r0 + n;
+  return n;
 }
 
-// A JACK server runs at one rate for every client: at 48000 Hz the window
-// must refuse, as a card that cannot play 44.1 kHz, not play too fast.
-TEST(JackWindow, ServerAt48000HzIsAFormatTheCardDoesNotSupport)
+void SlowSweepWithMarkersPlaysConvertedAt(System system, int rate)
 {
-  OwnServer server(System::kJack, 48000);
-  ASSERT_TRUE(server.Start());
+  using rtaudio_backend::RateConverter;
+  std::optional<OwnServer> server;
+  std::optional<wavetest::AlsaCard> card;
+  std::optional<OnlySystem> only;
+  if (system == System::kJack) {
+    server.emplace(System::kJack, rate);
+    ASSERT_TRUE(server->Start());
+  } else {
+    card.emplace(rate);
+    ASSERT_TRUE(card->Ready());
+    only.emplace(System::kAlsa, card->Dir());
+  }
+  const Settings s{kWide, kSlow, true, 0};
+  const auto expected = Simulated(s);
+  ASSERT_EQ(expected.size(), 180u * kChunkFrames * 2);
+  const std::size_t out_frames = std::size_t{180} * kChunkFrames * static_cast<unsigned>(rate) / 44100;
+
+  wavetest::JackRecorder recorder;
+  if (server) {
+    ASSERT_TRUE(recorder.Start(true, 12, rate));
+  }
   WindowOnDevice real;
+  for (const OutputDevice& d : SystemOutputs("jack"))
+    if (d.name == wavetest::JackRecorder::kName)
+      real.device.ChooseDevice(d);
   TfQuorvox& f = real.f;
+  f.TimerTimer(&f);
+  Apply(f, TfQuorvoxProbe(f), s);
   f.btnStartClick(&f);
-  ASSERT_EQ(real.dialogs.warnings.size(), 1);
-  EXPECT_TRUE(real.dialogs.warnings.front().startsWith(
-      QStringLiteral("Sorry, your sound card does not support\r\nstereo, 16-bit, ")))
-      << real.dialogs.warnings.front().toStdString();
-  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_TRUE(real.dialogs.warnings.isEmpty()) << real.dialogs.warnings.join(QLatin1Char(' ')).toStdString();
+  RunUntil([] { return false; }, 4000);
+  const DeviceCounts counts{real.device.Underruns(), real.device.HandOverErrors()};
+  f.btnStartClick(&f);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  RunUntil([] { return false; }, 200);
+
+  std::size_t n = 0, end = 0, after_end = 0;
+  if (server) {
+    recorder.Stop();
+    const std::vector<float> recorded = recorder.Floats();
+    n = Matching(recorded, RateConverter(44100, rate, 2, RateConverter::Sample::kFloat32).ConvertAllFloat(expected, out_frames), end);
+    for (std::size_t i = 2 * (end + static_cast<std::size_t>(rate) / 20); i < recorded.size(); ++i)
+      after_end += recorded[i] != 0.f;
+  } else {
+    const std::vector<std::int16_t> recorded = wavetest::SinkRecorder(System::kAlsa, card->Dir()).Stop();
+    n = Matching(recorded, RateConverter(44100, rate, 2, RateConverter::Sample::kInt16).ConvertAllInt16(expected, out_frames), end);
+    for (std::size_t i = 2 * (end + static_cast<std::size_t>(rate) / 20); i < recorded.size(); ++i)
+      after_end += recorded[i] != 0;
+  }
+  // Three seconds or more, a marker gap among them, with no sample changed.
+  EXPECT_GE(n, 3u * static_cast<unsigned>(rate)) << counts;
+  // The stop cuts the run: the filter rings for a few milliseconds, then
+  // nothing sounds.
+  EXPECT_EQ(after_end, 0u) << "samples sounding after the run's end";
 }
+
+TEST(JackWindow, ServerAt48000HzPlaysTheSweepConverted) { SlowSweepWithMarkersPlaysConvertedAt(System::kJack, 48000); }
+TEST(JackWindow, ServerAt96000HzPlaysTheSweepConverted) { SlowSweepWithMarkersPlaysConvertedAt(System::kJack, 96000); }
+TEST(AlsaWindow, CardAt48000HzPlaysTheSweepConverted) { SlowSweepWithMarkersPlaysConvertedAt(System::kAlsa, 48000); }
 
 // A server frozen while it plays (SIGSTOP) holds RtAudio's stream lock for
 // as long as it stays frozen: Stop still returns at its bound with the window

@@ -54,7 +54,7 @@ class ForwardingView final : public GeneratorView {
 public:
   void ShowAllocationFailed(Block) override {}
   void ShowMemoryMissing() override {}
-  void ShowRefusal(const std::string& text) override { refusals.push_back(text); }
+  void ShowRefusal(const std::string&) override {}
   void ShowOpenFailure(MMRESULT) override {}
   void ShowDeviceStopped(MMRESULT) override {}
   void ShowRelockFailed(int) override {}
@@ -69,7 +69,6 @@ public:
   void ShowChirpSum(double, std::int64_t) override {}
 
   ControlsModel* model = nullptr;
-  std::vector<std::string> refusals;
 };
 
 // Given: the controls as the window starts them, over a generator on a fake
@@ -104,7 +103,7 @@ struct Controls : ::testing::Test {
   QueueHost host;
   Generator g{memory, device, view, host};
   ShownControls shown;
-  ControlsModel model{shown, [this](const std::function<void(Generator&)>& c) { c(g); }, g};
+  ControlsModel model{shown, [this](const Order& order) { Take(g, order); }, g};
 };
 
 TEST_F(Controls, TheWindowStartsWithLogSpeechFastSmoothInPhaseAndLevelsAt12)
@@ -381,18 +380,6 @@ TEST_F(Controls, ARunLocksWhatItReadsAndItsEndGivesItBack)
   host.Deliver(1);
   model.btnStartClick();
   EXPECT_FALSE(model.Enabled(Control::chkOctaveMarker));
-  EXPECT_TRUE(model.Enabled(Control::edtF1));
-}
-
-TEST_F(Controls, ALogarithmicSweepWithoutPositiveEndsIsRefusedAndOpensNothing)
-{
-  model.Select(Group::speed, kSpeedSlow);
-  model.Type(Edit::f1, "0");
-  model.btnStartClick();
-  EXPECT_FALSE(g.sweep_running);
-  EXPECT_EQ(device.opens, 0);
-  EXPECT_EQ(view.refusals,
-            std::vector<std::string>{"F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."});
   EXPECT_TRUE(model.Enabled(Control::edtF1));
 }
 

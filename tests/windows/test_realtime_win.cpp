@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 
 namespace {
 

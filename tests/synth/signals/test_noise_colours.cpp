@@ -4,6 +4,7 @@
 // against the DFT's definition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -30,6 +31,8 @@ constexpr Sloped kSloped[] = {{NoiseColour::pink, -1, "pink"},
                               {NoiseColour::brown, -2, "brown"},
                               {NoiseColour::blue, 1, "blue"},
                               {NoiseColour::violet, 2, "violet"}};
+
+void PrintTo(const Sloped& s, std::ostream* os) { *os << s.name; }
 
 std::vector<double> Render(signals::NoiseSource& source, std::size_t frames)
 {
@@ -91,24 +94,29 @@ TEST(NoiseSlope, ImpulseResponseFollowsTheLineAtEveryRate)
     }
 }
 
-// Welch: Hann windows of 2^16 frames, half overlapping, two real segments
-// per complex FFT. 900 s puts the 25 Hz band's own scatter near 0.06 dB.
+// Welch: Hann windows of 2^16 frames, half overlapping, two windows per
+// complex FFT, rendered as it goes. 900 s puts the 25 Hz band's own scatter
+// near 0.06 dB.
 std::vector<double> WelchDensity(signals::NoiseSource& source, std::size_t frames, std::size_t window)
 {
+  const std::size_t hop = window / 2;
   std::vector<double> hann(window), power(window / 2, 0.0);
   for (std::size_t n = 0; n < window; ++n)
     hann[n] = 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(n) / window);
-  std::vector<double> samples = Render(source, frames);
-  const std::size_t hop = window / 2;
+  // Three hops hold two overlapping windows: [0, window) and [hop, hop + window).
+  std::vector<double> samples(3 * hop);
+  source.Fill(samples.data(), hop);
   Spectrum x(window);
-  for (std::size_t start = 0; start + hop + window <= frames; start += 2 * hop) {
+  for (std::size_t done = hop; done + 2 * hop <= frames; done += 2 * hop) {
+    source.Fill(samples.data() + hop, 2 * hop);
     for (std::size_t n = 0; n < window; ++n)
-      x[n] = {hann[n] * samples[start + n], hann[n] * samples[start + hop + n]};
+      x[n] = {hann[n] * samples[n], hann[n] * samples[hop + n]};
     signals::Fft(x);
     for (std::size_t k = 1; k < window / 2; ++k) {
       const auto a = x[k], b = std::conj(x[window - k]);
-      power[k] += std::norm(a + b) / 4 + std::norm(a - b) / 4;  // |A|^2 + |B|^2 of the two segments
+      power[k] += std::norm(a + b) / 4 + std::norm(a - b) / 4;  // |A|^2 + |B|^2 of the two windows
     }
+    std::copy(samples.begin() + 2 * hop, samples.end(), samples.begin());
   }
   return power;
 }
@@ -193,6 +201,7 @@ TEST(NoiseSeeds, SameSeedSameNoiseInAnyBlocksAnotherSeedOther)
     else
       EXPECT_NE(Render(*other, 10000), expected);
   }
+  EXPECT_THROW(signals::MakeNoise(NoiseColour::pink, 500, 1), std::invalid_argument);
 }
 
 }  // namespace

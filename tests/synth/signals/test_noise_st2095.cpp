@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr double kPi = 3.141592654;  // the recipe's own
+
 struct Recipe {
   explicit Recipe(int rate)
   {
@@ -18,7 +20,7 @@ struct Recipe {
     scale_factor = 2.0 / rand_max;
     rand_step = (period == 1048576 && rate > 48000) ? 163841 : 52737;
     max_amp = std::pow(10.0, -9.5 / 20.0);
-    const double w0t = 2.0 * M_PI * 10.0 / rate;
+    const double w0t = 2.0 * kPi * 10.0 / rate;
     hp[0] = {(1.0 - (-2.0 * std::exp(-0.3826835 * w0t) * std::cos(0.9238795 * w0t)) +
               std::exp(2.0 * -0.3826835 * w0t)) / 4.0,
              0, 0, -2.0 * std::exp(-0.3826835 * w0t) * std::cos(0.9238795 * w0t), std::exp(2.0 * -0.3826835 * w0t)};
@@ -31,7 +33,7 @@ struct Recipe {
     }
     // At or past half the rate the standard's low-pass is the identity.
     low_pass = 22400.0 < rate / 2.0;
-    const double k = std::tan((2.0 * M_PI * 22400.0 / rate) / 2.0), k2 = k * k;
+    const double k = std::tan((2.0 * kPi * 22400.0 / rate) / 2.0), k2 = k * k;
     const double qs[2] = {1.306563, 0.541196};
     for (int i = 0; i < 2; ++i) {
       lp[i].a1 = (2.0 * (k2 - 1.0)) / (k2 + (k / qs[i]) + 1.0);

@@ -1,6 +1,6 @@
 // Linux: SCHED_FIFO set by the thread itself where RLIMIT_RTPRIO or
 // CAP_SYS_NICE allows it, otherwise asked of rtkit.
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/rtkit.h"
+#include "devices/rtkit.h"
 
 #ifndef SCHED_RESET_ON_FORK
 #define SCHED_RESET_ON_FORK 0x40000000  // Linux 2.6.32's flag, where the C library does not name it

@@ -1,7 +1,7 @@
 // Windows: the thread at time-critical priority and, where avrt.dll is there,
 // in the multimedia scheduler's "Pro Audio" class, which keeps it ahead of
 // ordinary programs even when the process is not in the foreground.
-#include "engine/realtime.h"
+#include "devices/realtime.h"
 
 #include <windows.h>
 

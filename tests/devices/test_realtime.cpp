@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/realtime.h"
-#include "tests/engine/system_bus.h"
+#include "devices/realtime.h"
+#include "tests/devices/system_bus.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// rtkit over the system D-Bus, through libdbus-1 loaded with dlopen. Only the
-// few calls used here are declared; their types are the library's stable ABI
-// (DBusError's two leading strings, opaque iterators on the caller's stack).
-#include "engine/rtkit.h"
+// rtkit over the system D-Bus, through libdbus-1 with its own header, the
+// library itself loaded with dlopen only when a thread asks for realtime.
+#include "devices/rtkit.h"
 
+#include <dbus/dbus.h>
 #include <dlfcn.h>
 #include <sys/resource.h>
 
@@ -22,49 +22,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct DBusConnection;
-struct DBusMessage;
-using dbus_bool = std::uint32_t;
-
-// As libdbus lays it out, with room to spare.
-struct DBusErrorData {
-  const char* name;
-  const char* message;
-  unsigned int flags;
-  void* padding1;
-  void* spare[4];
-};
-
-// Larger than libdbus's iterator (72 bytes on 64-bit), which it only fills.
-struct DBusIter {
-  alignas(8) unsigned char bytes[128];
-};
-
-constexpr int kTypeInvalid = 0;
-constexpr int kTypeInt32 = 'i';
-constexpr int kTypeUInt32 = 'u';
-constexpr int kTypeInt64 = 'x';
-constexpr int kTypeUInt64 = 't';
-constexpr int kTypeString = 's';
-constexpr int kTypeVariant = 'v';
-
 constexpr const char* kRtkitName = "org.freedesktop.RealtimeKit1";
 constexpr const char* kRtkitPath = "/org/freedesktop/RealtimeKit1";
 
+// libdbus's own calls, looked up when a thread first asks for realtime.
 struct LibDBus {
-  void (*error_init)(DBusErrorData*);
-  void (*error_free)(DBusErrorData*);
-  DBusConnection* (*connection_open_private)(const char*, DBusErrorData*);
-  void (*connection_close)(DBusConnection*);
-  void (*connection_unref)(DBusConnection*);
-  DBusMessage* (*message_new_method_call)(const char*, const char*, const char*, const char*);
-  dbus_bool (*message_append_args)(DBusMessage*, int, ...);
-  DBusMessage* (*connection_send_with_reply_and_block)(DBusConnection*, DBusMessage*, int, DBusErrorData*);
-  void (*message_unref)(DBusMessage*);
-  dbus_bool (*message_iter_init)(DBusMessage*, DBusIter*);
-  int (*message_iter_get_arg_type)(DBusIter*);
-  void (*message_iter_recurse)(DBusIter*, DBusIter*);
-  void (*message_iter_get_basic)(DBusIter*, void*);
+  decltype(&dbus_error_init) error_init;
+  decltype(&dbus_error_free) error_free;
+  decltype(&dbus_connection_open_private) connection_open_private;
+  decltype(&dbus_connection_close) connection_close;
+  decltype(&dbus_connection_unref) connection_unref;
+  decltype(&dbus_message_new_method_call) message_new_method_call;
+  decltype(&dbus_message_append_args) message_append_args;
+  decltype(&dbus_connection_send_with_reply_and_block) connection_send_with_reply_and_block;
+  decltype(&dbus_message_unref) message_unref;
+  decltype(&dbus_message_iter_init) message_iter_init;
+  decltype(&dbus_message_iter_get_arg_type) message_iter_get_arg_type;
+  decltype(&dbus_message_iter_recurse) message_iter_recurse;
+  decltype(&dbus_message_iter_get_basic) message_iter_get_basic;
 };
 
 template <typename F>
@@ -152,7 +127,7 @@ class SystemBus {
     DBusMessage* get = d_.message_new_method_call(kRtkitName, kRtkitPath, "org.freedesktop.DBus.Properties", "Get");
     const char* interface = kRtkitName;
     if (get)
-      d_.message_append_args(get, kTypeString, &interface, kTypeString, &property, kTypeInvalid);
+      d_.message_append_args(get, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
     Error error(d_);
     DBusMessage* reply = Call(get, error);
     if (!reply) {
@@ -160,10 +135,10 @@ class SystemBus {
                                                                                : "rtkit did not answer" + error.Said();
       return false;
     }
-    DBusIter top;
-    DBusIter inner;
+    DBusMessageIter top;
+    DBusMessageIter inner;
     bool read = false;
-    if (d_.message_iter_init(reply, &top) && d_.message_iter_get_arg_type(&top) == kTypeVariant) {
+    if (d_.message_iter_init(reply, &top) && d_.message_iter_get_arg_type(&top) == DBUS_TYPE_VARIANT) {
       d_.message_iter_recurse(&top, &inner);
       read = ReadInteger(inner, value);
     }
@@ -179,7 +154,7 @@ class SystemBus {
     const std::uint64_t thread = static_cast<std::uint64_t>(tid);
     const std::uint32_t asked = static_cast<std::uint32_t>(priority);
     if (call)
-      d_.message_append_args(call, kTypeUInt64, &thread, kTypeUInt32, &asked, kTypeInvalid);
+      d_.message_append_args(call, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &asked, DBUS_TYPE_INVALID);
     Error error(d_);
     DBusMessage* reply = Call(call, error);
     if (!reply) {
@@ -203,7 +178,7 @@ class SystemBus {
     // " (message)", or nothing.
     std::string Said() const { return data.message && *data.message ? std::string(" (") + data.message + ")" : ""; }
     const LibDBus& d;
-    DBusErrorData data;
+    DBusError data;
   };
 
   // Sends `message` (consumed) and waits for its reply within the bound.
@@ -219,28 +194,28 @@ class SystemBus {
     return reply;
   }
 
-  bool ReadInteger(DBusIter& iter, long long& value)
+  bool ReadInteger(DBusMessageIter& iter, long long& value)
   {
     switch (d_.message_iter_get_arg_type(&iter)) {
-      case kTypeInt32: {
+      case DBUS_TYPE_INT32: {
         std::int32_t v = 0;
         d_.message_iter_get_basic(&iter, &v);
         value = v;
         return true;
       }
-      case kTypeUInt32: {
+      case DBUS_TYPE_UINT32: {
         std::uint32_t v = 0;
         d_.message_iter_get_basic(&iter, &v);
         value = v;
         return true;
       }
-      case kTypeInt64: {
+      case DBUS_TYPE_INT64: {
         std::int64_t v = 0;
         d_.message_iter_get_basic(&iter, &v);
         value = v;
         return true;
       }
-      case kTypeUInt64: {
+      case DBUS_TYPE_UINT64: {
         std::uint64_t v = 0;
         d_.message_iter_get_basic(&iter, &v);
         value = static_cast<long long>(std::min<std::uint64_t>(v, INT64_MAX));

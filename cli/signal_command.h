@@ -1,0 +1,13 @@
+// A render or a play of one of the measurement signals (--signal NAME).
+#pragma once
+
+#include <string>
+
+#include "synth/signals/signal.h"
+
+struct SignalCommand {
+  signals::Spec spec;
+  std::string path;     // a render's file
+  std::string inverse;  // a sweep's inverse filter, if asked for
+  bool quiet = false;
+};

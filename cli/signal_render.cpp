@@ -1,0 +1,100 @@
+#include "cli/signal_render.h"
+
+#include <vector>
+
+#include "synth/signals/rendering.h"
+#include "synth/signals/sweeps.h"
+#include "wavfile/remove_on_signal.h"
+#include "wavfile/sound_file.h"
+
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+SoundFile::Depth DepthOf(signals::SampleFormat f)
+{
+  return f == signals::SampleFormat::s16 ? SoundFile::Depth::s16
+         : f == signals::SampleFormat::s24 ? SoundFile::Depth::s24
+                                           : SoundFile::Depth::f32;
+}
+
+// The layout of `outputs` channels, the first ones of the speakers' order.
+SoundFile::Layout LayoutOf(const signals::Spec& spec, std::uint64_t frames, int outputs, signals::SampleFormat f)
+{
+  SoundFile::Layout l;
+  l.rate = spec.rate;
+  l.channels = outputs;
+  l.depth = DepthOf(f);
+  l.speakers = (1u << outputs) - 1;
+  l.frames = frames;
+  return l;
+}
+
+bool WriteInverse(const SignalCommand& command, double gain, const RenderOutput& output)
+{
+  const std::vector<double> inverse = signals::InverseFilter(command.spec, gain);
+  SoundFile file;
+  if (!file.Create(command.inverse, LayoutOf(command.spec, inverse.size(), 1, signals::SampleFormat::f32))) {
+    output.say(file.Error());
+    return false;
+  }
+  RemoveOnSignal remove(file.TemporaryPath());
+  const std::vector<float> samples(inverse.begin(), inverse.end());
+  if (!file.WriteFloats(samples.data(), samples.size()) || !file.Commit()) {
+    output.say(file.Error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RenderSignal(const SignalCommand& command, const RenderOutput& output)
+{
+  std::string why;
+  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(command.spec, why);
+  if (!rendering) {
+    output.say(why);
+    return kExitBadInput;
+  }
+  if (rendering->Frames() == 0) {
+    output.say("--seconds S is needed: --signal " + command.spec.name + " plays until stopped");
+    return kExitBadInput;
+  }
+  const SoundFile::Layout layout =
+      LayoutOf(command.spec, rendering->Frames(), command.spec.outputs, command.spec.format);
+  for (const auto& [path, l] : {std::pair{command.path, layout},
+                                std::pair{command.inverse, LayoutOf(command.spec, 0, 1, signals::SampleFormat::f32)}}) {
+    const std::string refusal = path.empty() ? std::string() : SoundFile::Refusal(path, l);
+    if (!refusal.empty()) {
+      output.say(refusal);
+      return kExitBadInput;
+    }
+  }
+
+  SoundFile file;
+  if (!file.Create(command.path, layout)) {
+    output.say(file.Error());
+    return kExitFailed;
+  }
+  RemoveOnSignal remove(file.TemporaryPath());
+  const std::size_t n = kBlock * static_cast<std::size_t>(command.spec.outputs);
+  if (command.spec.format == signals::SampleFormat::f32) {
+    std::vector<float> block(n);
+    while (!rendering->Done())
+      if (!file.WriteFloats(block.data(), rendering->NextFloats(block.data(), kBlock)))
+        break;
+  } else {
+    std::vector<std::int32_t> block(n);
+    while (!rendering->Done())
+      if (!file.WriteInts(block.data(), rendering->NextInts(block.data(), kBlock)))
+        break;
+  }
+  if (!file.Error().empty() || !file.Commit()) {
+    output.say(file.Error());
+    return kExitFailed;
+  }
+  if (!command.inverse.empty() && !WriteInverse(command, rendering->Gain(), output))
+    return kExitFailed;
+  return kExitDone;
+}

@@ -1,0 +1,156 @@
+#include "panel/menu.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFrame>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "cli/cli.h"
+#include "panel/fquorvox.h"
+#include "panel/licence_text.h"
+#include "panel/signals/signals_panel.h"
+// Qt takes the word for a macro; the signals' namespace needs it back.
+#undef signals
+#include "cli/signal_options.h"
+
+namespace {
+
+
+// Holds what the Signals panel needs until it is first opened.
+class PanelMaker final : public QObject {
+public:
+  PanelMaker(TfQuorvox& window, WaveOut& device, std::string presets)
+      : QObject(&window), window_(window), device_(device), presets_(std::move(presets))
+  {
+    setObjectName(QStringLiteral("SignalsPanelMaker"));
+    window.installEventFilter(this);
+  }
+  SignalsPanel* Open()
+  {
+    if (!panel_)
+      panel_ = new SignalsPanel(device_, presets_, &window_);
+    panel_->show();
+    panel_->raise();
+    panel_->activateWindow();
+    return panel_;
+  }
+  SignalsPanel* Panel() const { return panel_; }
+
+protected:
+  // The panel goes with the window.
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (watched == &window_ && event->type() == QEvent::Hide && panel_)
+      panel_->close();
+    return false;
+  }
+
+private:
+  TfQuorvox& window_;
+  WaveOut& device_;
+  std::string presets_;
+  SignalsPanel* panel_ = nullptr;
+};
+
+PanelMaker* MakerOf(TfQuorvox& window) { return window.findChild<PanelMaker*>(QStringLiteral("SignalsPanelMaker")); }
+
+void ShowText(QWidget* parent, const QString& title, const QString& text)
+{
+  QDialog box(parent);
+  box.setWindowTitle(title);
+  auto* browser = new QTextBrowser(&box);
+  browser->setPlainText(text);
+  browser->setAccessibleName(title);
+  browser->setMinimumSize(560, 420);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(browser);
+  layout->addWidget(buttons);
+  box.exec();
+}
+
+}  // namespace
+
+QString ShortcutsText()
+{
+  return QStringLiteral(
+      "The window\n"
+      "  Alt+S        Start or stop\n"
+      "  Alt+X        Exit\n"
+      "  Page Up, Page Down   nudge the manual frequency\n"
+      "  Tab, Shift+Tab       next or previous control\n"
+      "  Alt+F, Alt+G, Alt+H  the File, Signals and Help menus\n"
+      "  Ctrl+Shift+S Save sound as...\n"
+      "  Ctrl+G       the Signals panel\n"
+      "  F1           the manual\n"
+      "  Ctrl+Q       Quit\n"
+      "\n"
+      "The Signals panel\n"
+      "  Alt+S signal, Alt+G length, Alt+L level, Alt+A fade, Alt+O outputs,\n"
+      "  Alt+T rate, Alt+M format; each setting of the signal by its underlined letter\n"
+      "  Tab to each speaker, Space to switch it on or off\n"
+      "  Alt+R Start or Stop (Alt+P while playing), Alt+V Save sound as...\n"
+      "  Alt+E the preset's name\n");
+}
+
+QString AboutText()
+{
+  return QStringLiteral("Quorvox %1\n\nA generator of audio test signals.\n\n%2")
+      .arg(QStringLiteral(QUORVOX_VERSION), QString::fromUtf8(kLicenceText));
+}
+
+SignalsPanel* OpenSignalsPanel(TfQuorvox& window)
+{
+  PanelMaker* maker = MakerOf(window);
+  return maker ? maker->Open() : nullptr;
+}
+
+QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets)
+{
+  auto* maker = new PanelMaker(window, device, presets);
+  auto* bar = new QMenuBar(&window);
+  bar->setObjectName(QStringLiteral("menuBar"));
+
+  QMenu* file = bar->addMenu(QStringLiteral("&File"));
+  QAction* save = file->addAction(QStringLiteral("&Save sound as..."));
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  QObject::connect(save, &QAction::triggered, &window, [maker] { maker->Open()->AskAndSaveSound(); });
+  file->addSeparator();
+  QAction* quit = file->addAction(QStringLiteral("&Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QObject::connect(quit, &QAction::triggered, &window, [&window] { window.btnExitClick(&window); });
+
+  QMenu* panel = bar->addMenu(QStringLiteral("Si&gnals"));
+  QAction* open = panel->addAction(QStringLiteral("&Signals panel..."));
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  QObject::connect(open, &QAction::triggered, &window, [maker] { maker->Open(); });
+
+  QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+  QAction* manual = help->addAction(QStringLiteral("&Manual"));
+  manual->setShortcut(QKeySequence(Qt::Key_F1));
+  QObject::connect(manual, &QAction::triggered, &window, [&window] {
+    ShowText(&window, QStringLiteral("Quorvox manual"), QString::fromStdString(HelpText()));
+  });
+  QAction* keys = help->addAction(QStringLiteral("&Keyboard shortcuts"));
+  QObject::connect(keys, &QAction::triggered, &window,
+                   [&window] { ShowText(&window, QStringLiteral("Keyboard shortcuts"), ShortcutsText()); });
+  QAction* about = help->addAction(QStringLiteral("&About Quorvox"));
+  QObject::connect(about, &QAction::triggered, &window,
+                   [&window] { ShowText(&window, QStringLiteral("About Quorvox"), AboutText()); });
+  // Shortcuts work while the bar is closed.
+  window.addActions({save, quit, open, manual});
+
+  // The classic panel keeps its size and everything in it; the window grows
+  // above it by the bar's height.
+  const int height = bar->sizeHint().height();
+  bar->setGeometry(0, 0, window.width(), height);
+  window.pnlMain->move(window.pnlMain->x(), window.pnlMain->y() + height);
+  window.setFixedSize(window.width(), window.height() + height);
+  return bar;
+}

@@ -1,0 +1,24 @@
+// The window's menu bar: File (Save sound as..., Quit), Signals (the Signals
+// panel), Help (the manual, the keys, About). It stands above the classic
+// panel: the panel moves down by the bar's height and the window grows by as
+// much, so nothing inside the panel moves.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QMenuBar;
+class SignalsPanel;
+class TfQuorvox;
+class WaveOut;
+
+
+// `presets` is the Signals panel's folder of presets.
+QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets);
+// The window's Signals panel, made on first call and shown.
+SignalsPanel* OpenSignalsPanel(TfQuorvox& window);
+
+// The texts of Help's boxes.
+QString ShortcutsText();
+QString AboutText();

@@ -1,0 +1,430 @@
+#include "panel/signals/signals_panel.h"
+
+#include <QAccessible>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "panel/signals/scope_view.h"
+#include "panel/signals/speaker_check_view.h"
+#include "panel/signals/speaker_picture.h"
+// Qt takes the word for a macro; the signals' namespace needs it back.
+#undef signals
+#include "cli/presets_folder.h"
+#include "cli/signal_command.h"
+#include "cli/signal_options.h"
+#include "cli/signal_render.h"
+#include "panel/signals/signal_player.h"
+
+namespace {
+
+// The settings only some signals take, in the order shown, with their labels.
+const std::vector<std::pair<std::string, const char*>> kFields = {
+    {"freq", "&Frequency, Hz"}, {"duty", "D&uty, %"},         {"from", "&From, Hz"},  {"to", "To, &Hz"},
+    {"ratio", "Rat&io"},        {"cycles", "C&ycles on"},     {"off", "&Cycles off"}, {"digits", "&Digits"},
+    {"tone", "To&ne, ms"},      {"pause", "Pa&use, ms"},      {"seed", "See&d"},      {"period", "Per&iod, frames"},
+};
+constexpr int kRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
+const char* const kFormats[] = {"s16", "s24", "f32"};
+const char* const kLayouts[] = {"1 (mono)", "2.0 (stereo)", "3.0", "3.1", "4.1", "5.1", "6.1", "7.1"};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Number(double v)
+{
+  QString s = QString::number(v, 'f', 2);
+  while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+    s.chop(1);
+  return s.toStdString();
+}
+
+}  // namespace
+
+SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent)
+    : QWidget(parent, Qt::Window), presets_(std::move(presets)), device_(device)
+{
+  setObjectName(QStringLiteral("SignalsPanel"));
+  setWindowTitle(QStringLiteral("Quorvox Signals"));
+  setAccessibleName(QStringLiteral("Signals"));
+
+  auto* form = new QFormLayout;
+  signal = new QComboBox(this);
+  signal->setObjectName(QStringLiteral("signal"));
+  for (const std::string& name : signals::SignalNames())
+    signal->addItem(Q(name));
+  signal->setCurrentText(QStringLiteral("pink"));
+  form->addRow(QStringLiteral("&Signal"), signal);
+
+  fieldsBox_ = new QWidget(this);
+  auto* fieldsForm = new QFormLayout(fieldsBox_);
+  fieldsForm->setContentsMargins(0, 0, 0, 0);
+  for (const auto& [name, text] : kFields) {
+    auto* edit = new QLineEdit(fieldsBox_);
+    edit->setObjectName(Q(name));
+    edit->setPlaceholderText(QStringLiteral("the signal's own"));
+    auto* label = new QLabel(QString::fromUtf8(text), fieldsBox_);
+    label->setBuddy(edit);
+    fieldsForm->addRow(label, edit);
+    fields[name] = edit;
+    labels_[name] = label;
+  }
+  form->addRow(fieldsBox_);
+
+  seconds = new QLineEdit(this);
+  seconds->setObjectName(QStringLiteral("seconds"));
+  seconds->setPlaceholderText(QStringLiteral("until stopped"));
+  form->addRow(QStringLiteral("Len&gth, s"), seconds);
+
+  level = new QDoubleSpinBox(this);
+  level->setObjectName(QStringLiteral("level"));
+  level->setRange(-120, 6);
+  level->setDecimals(1);
+  level->setSingleStep(1);
+  level->setValue(-20);
+  level->setSuffix(QStringLiteral(" dBFS"));
+  form->addRow(QStringLiteral("&Level"), level);
+
+  fade = new QDoubleSpinBox(this);
+  fade->setObjectName(QStringLiteral("fade"));
+  fade->setRange(0, 10000);
+  fade->setDecimals(0);
+  fade->setValue(5);
+  fade->setSuffix(QStringLiteral(" ms"));
+  form->addRow(QStringLiteral("F&ade"), fade);
+
+  outputs = new QComboBox(this);
+  outputs->setObjectName(QStringLiteral("outputs"));
+  for (const char* layout : kLayouts)
+    outputs->addItem(QString::fromLatin1(layout));
+  outputs->setCurrentIndex(1);
+  form->addRow(QStringLiteral("&Outputs"), outputs);
+
+  speakers = new SpeakerPicture(this);
+  form->addRow(QStringLiteral("Speakers"), speakers);
+
+  rate = new QComboBox(this);
+  rate->setObjectName(QStringLiteral("rate"));
+  for (int r : kRates)
+    rate->addItem(QStringLiteral("%1 Hz").arg(r), r);
+  form->addRow(QStringLiteral("Ra&te"), rate);
+  format = new QComboBox(this);
+  format->setObjectName(QStringLiteral("format"));
+  for (const char* f : kFormats)
+    format->addItem(QString::fromLatin1(f));
+  form->addRow(QStringLiteral("For&mat"), format);
+
+  start = new QPushButton(QStringLiteral("Sta&rt"), this);
+  start->setObjectName(QStringLiteral("start"));
+  save = new QPushButton(QStringLiteral("Sa&ve sound as..."), this);
+  save->setObjectName(QStringLiteral("save"));
+  check = new QPushButton(QStringLiteral("Speaker chec&k..."), this);
+  check->setObjectName(QStringLiteral("check"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(start);
+  buttons->addWidget(save);
+  buttons->addWidget(check);
+  form->addRow(buttons);
+
+  preset = new QComboBox(this);
+  preset->setObjectName(QStringLiteral("preset"));
+  preset->setEditable(true);
+  preset->setAccessibleName(QStringLiteral("Preset name"));
+  savePreset = new QPushButton(QStringLiteral("Keep"), this);
+  savePreset->setAccessibleName(QStringLiteral("Save preset"));
+  loadPreset = new QPushButton(QStringLiteral("Load"), this);
+  loadPreset->setAccessibleName(QStringLiteral("Load preset"));
+  deletePreset = new QPushButton(QStringLiteral("Delete"), this);
+  deletePreset->setAccessibleName(QStringLiteral("Delete preset"));
+  auto* presetRow = new QHBoxLayout;
+  presetRow->addWidget(preset, 1);
+  presetRow->addWidget(savePreset);
+  presetRow->addWidget(loadPreset);
+  presetRow->addWidget(deletePreset);
+  auto* presetLabel = new QLabel(QStringLiteral("Pr&eset"), this);
+  presetLabel->setBuddy(preset);
+  form->addRow(presetLabel, presetRow);
+
+  message = new QLabel(this);
+  message->setObjectName(QStringLiteral("message"));
+  message->setWordWrap(true);
+  message->setAccessibleName(QStringLiteral("Message"));
+  message->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+  message->setFocusPolicy(Qt::TabFocus);
+
+  player_ = std::make_unique<SignalPlayer>(
+      device, SignalPlayer::Reports{
+                  [this] { QMetaObject::invokeMethod(this, [this] { emit PlayingChanged(true); }, Qt::QueuedConnection); },
+                  [this](const std::string& why) {
+                    QMetaObject::invokeMethod(this, [this, why = Q(why)] { ShowEnded(why); }, Qt::QueuedConnection);
+                  }});
+  scope = new ScopeView(player_->Scope(), this);
+  readout = new QLabel(QStringLiteral("RMS -, true peak -"), this);
+  readout->setObjectName(QStringLiteral("readout"));
+  readout->setAccessibleName(QStringLiteral("Measured level"));
+  readout->setFocusPolicy(Qt::TabFocus);
+  connect(scope, &ScopeView::Measured, this, [this] {
+    const auto text = [](double db) {
+      return std::isfinite(db) ? QString::number(db, 'f', 1).replace(QLatin1Char('-'), QChar(0x2212))
+                               : QStringLiteral("silence");
+    };
+    readout->setText(QStringLiteral("RMS %1 dBFS, true peak %2 dBTP")
+                         .arg(text(scope->RmsDbfs()), text(scope->TruePeakDbtp())));
+  });
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(scope, 1);
+  right->addWidget(readout);
+  auto* top = new QHBoxLayout;
+  top->addLayout(form);
+  top->addLayout(right, 1);
+  auto* all = new QVBoxLayout(this);
+  all->addLayout(top, 1);
+  all->addWidget(message);
+
+  connect(signal, &QComboBox::currentTextChanged, this, [this] { ShowFields(); });
+  connect(outputs, &QComboBox::currentIndexChanged, this, [this](int i) { speakers->SetOutputs(i + 1); });
+  connect(start, &QPushButton::clicked, this, &SignalsPanel::StartOrStop);
+  connect(save, &QPushButton::clicked, this, &SignalsPanel::AskAndSaveSound);
+  connect(check, &QPushButton::clicked, this, &SignalsPanel::OpenSpeakerCheck);
+  connect(savePreset, &QPushButton::clicked, this, [this] { SavePreset(preset->currentText()); });
+  connect(loadPreset, &QPushButton::clicked, this, [this] { LoadPreset(preset->currentText()); });
+  connect(deletePreset, &QPushButton::clicked, this, [this] { DeletePreset(preset->currentText()); });
+  connect(this, &SignalsPanel::PlayingChanged, this, [this](bool playing) {
+    start->setText(playing ? QStringLiteral("Sto&p") : QStringLiteral("Sta&rt"));
+    scope->Run(playing);
+  });
+  ShowFields();
+  ListPresets();
+}
+
+SignalsPanel::~SignalsPanel() { player_.reset(); }
+
+void SignalsPanel::closeEvent(QCloseEvent* event)
+{
+  if (player_->Playing())
+    player_->Stop();
+  event->accept();
+}
+
+void SignalsPanel::ShowFields()
+{
+  const std::vector<std::string> taken = SettingsOfSignal(signal->currentText().toStdString());
+  for (const auto& [name, edit] : fields) {
+    const bool shown = std::find(taken.begin(), taken.end(), name) != taken.end();
+    edit->setVisible(shown);
+    labels_[name]->setVisible(shown);
+  }
+  const std::string name = signal->currentText().toStdString();
+  seconds->setEnabled(name != "dtmf" && name != "cea2010");
+}
+
+std::vector<std::pair<std::string, std::string>> SignalsPanel::Settings() const
+{
+  std::vector<std::pair<std::string, std::string>> s = {{"signal", signal->currentText().toStdString()}};
+  for (const auto& [name, text] : kFields) {
+    const QLineEdit* edit = fields.at(name);
+    if (!edit->isHidden() && !edit->text().trimmed().isEmpty())
+      s.emplace_back(name, edit->text().trimmed().toStdString());
+  }
+  if (seconds->isEnabled() && !seconds->text().trimmed().isEmpty())
+    s.emplace_back("seconds", seconds->text().trimmed().toStdString());
+  s.emplace_back("dbfs", Number(level->value()));
+  s.emplace_back("fade", Number(fade->value()));
+  s.emplace_back("rate", std::to_string(rate->currentData().toInt()));
+  s.emplace_back("format", format->currentText().toStdString());
+  const int n = outputs->currentIndex() + 1;
+  s.emplace_back("outputs", std::to_string(n));
+  const unsigned on = speakers->On();
+  if (on != (1u << n) - 1) {
+    std::string names;
+    for (int i = 0; i < n; ++i)
+      if (on & (1u << i)) {
+        if (!names.empty())
+          names += ',';
+        names += signals::kOutputNames[i];
+      }
+    s.emplace_back("on", names);
+  }
+  return s;
+}
+
+bool SignalsPanel::ShowSettings(const std::vector<std::pair<std::string, std::string>>& settings)
+{
+  signals::Spec spec;
+  std::string why;
+  if (!SpecOfSettings(settings, spec, why)) {
+    Say(Q(why));
+    return false;
+  }
+  std::map<std::string, std::string> given(settings.begin(), settings.end());
+  signal->setCurrentText(Q(spec.name));
+  for (const auto& [name, edit] : fields)
+    edit->setText(given.count(name) ? Q(given[name]) : QString());
+  seconds->setText(given.count("seconds") ? Q(given["seconds"]) : QString());
+  level->setValue(spec.dbfs);
+  fade->setValue(spec.fade_ms);
+  rate->setCurrentIndex(rate->findData(spec.rate));
+  format->setCurrentIndex(static_cast<int>(spec.format));
+  outputs->setCurrentIndex(spec.outputs - 1);
+  speakers->SetOn(spec.on);
+  Say(QString());
+  return true;
+}
+
+void SignalsPanel::Say(const QString& text)
+{
+  message->setText(text);
+  if (!text.isEmpty()) {
+    QAccessibleEvent alert(message, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+  }
+}
+
+SpeakerCheckView* SignalsPanel::OpenSpeakerCheck()
+{
+  if (player_->Playing())
+    player_->Stop();
+  if (!check_)
+    check_ = new SpeakerCheckView(device_, this);
+  check_->show();
+  check_->raise();
+  check_->activateWindow();
+  check_->Begin(outputs->currentIndex() + 1, rate->currentData().toInt(), level->value());
+  return check_;
+}
+
+bool SignalsPanel::Playing() const { return player_->Playing(); }
+
+QString SignalsPanel::Message() const { return message->text(); }
+
+void SignalsPanel::StartOrStop()
+{
+  if (player_->Playing()) {
+    player_->Stop();
+    return;
+  }
+  signals::Spec spec;
+  std::string why;
+  if (!SpecOfSettings(Settings(), spec, why)) {
+    Say(Q(why));
+    return;
+  }
+  why = player_->Start(spec);
+  Say(Q(why));
+  if (why.empty()) {
+    scope->SetRate(spec.rate);
+    emit PlayingChanged(true);
+  }
+}
+
+void SignalsPanel::ShowEnded(const QString& why)
+{
+  emit PlayingChanged(false);
+  if (!why.isEmpty())
+    Say(why);
+}
+
+bool SignalsPanel::SaveSoundAs(const QString& path)
+{
+  SignalCommand command;
+  std::string why;
+  if (!SpecOfSettings(Settings(), command.spec, why)) {
+    Say(Q(why));
+    return false;
+  }
+  command.path = path.toStdString();
+  command.quiet = true;
+  std::string said;
+  // The render runs beside the window, which shows that it is busy.
+  std::packaged_task<int()> task([&] {
+    return RenderSignal(command, RenderOutput{[&said](const std::string& line) { said = line; }, nullptr});
+  });
+  std::future<int> done = task.get_future();
+  std::thread worker(std::move(task));
+  QProgressDialog progress(QStringLiteral("Writing %1").arg(path), QString(), 0, 0, this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  worker.join();
+  const int code = done.get();
+  progress.reset();
+  if (code != 0) {
+    Say(Q(said.rfind("--seconds", 0) == 0 ? "set a length: " + said : said));
+    return false;
+  }
+  Say(QStringLiteral("Saved %1").arg(path));
+  return true;
+}
+
+void SignalsPanel::AskAndSaveSound()
+{
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save sound as"), QString(),
+                                                    QStringLiteral("WAV (*.wav);;FLAC (*.flac)"));
+  if (!path.isEmpty())
+    SaveSoundAs(path);
+}
+
+void SignalsPanel::ListPresets()
+{
+  const QString typed = preset->currentText();
+  preset->clear();
+  for (const std::string& name : PresetNames(presets_))
+    preset->addItem(Q(name));
+  preset->setCurrentText(typed);
+}
+
+bool SignalsPanel::SavePreset(const QString& name)
+{
+  std::string why;
+  signals::Spec spec;
+  const auto settings = Settings();
+  if (!SpecOfSettings(settings, spec, why) || !::SavePreset(presets_, name.toStdString(), settings, why)) {
+    Say(Q(why));
+    return false;
+  }
+  ListPresets();
+  preset->setCurrentText(name);
+  Say(QStringLiteral("Kept preset \"%1\"").arg(name));
+  return true;
+}
+
+bool SignalsPanel::LoadPreset(const QString& name)
+{
+  std::string why;
+  signals::Settings settings;
+  if (!::LoadPreset(presets_, name.toStdString(), settings, why)) {
+    Say(Q(why));
+    return false;
+  }
+  if (!ShowSettings(settings))
+    return false;
+  Say(QStringLiteral("Loaded preset \"%1\"").arg(name));
+  return true;
+}
+
+bool SignalsPanel::DeletePreset(const QString& name)
+{
+  std::string why;
+  if (!::DeletePreset(presets_, name.toStdString(), why)) {
+    Say(Q(why));
+    return false;
+  }
+  preset->setCurrentText(QString());
+  ListPresets();
+  Say(QStringLiteral("Deleted preset \"%1\"").arg(name));
+  return true;
+}

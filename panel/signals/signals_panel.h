@@ -1,0 +1,94 @@
+// The Signals panel: a window of its own where a person picks one of the
+// measurement signals, its settings, level and speakers, plays it with a
+// live picture, keeps it as a preset and saves it as a file. A view: the
+// settings are read and judged by the command line's reader of signal
+// settings (cli/presets_folder.h), the sound is the signals' own render.
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ScopeView;
+class SignalPlayer;
+class SpeakerCheckView;
+class SpeakerPicture;
+class WaveOut;
+
+class SignalsPanel : public QWidget {
+  Q_OBJECT
+
+public:
+  // `presets` is the folder the presets live in.
+  SignalsPanel(WaveOut& device, std::string presets, QWidget* parent = nullptr);
+  ~SignalsPanel() override;
+
+  // The settings as the controls stand, as name and value pairs of the
+  // command line (--name value).
+  std::vector<std::pair<std::string, std::string>> Settings() const;
+  // Sets the controls; false with the message shown when the settings make no signal.
+  bool ShowSettings(const std::vector<std::pair<std::string, std::string>>& settings);
+
+  // Start, Stop, Save sound as... (asks for the file), presets.
+  void StartOrStop();
+  bool SaveSoundAs(const QString& path);  // the settings rendered to a .wav or .flac file
+  void AskAndSaveSound();
+  bool SavePreset(const QString& name);
+  bool LoadPreset(const QString& name);
+  bool DeletePreset(const QString& name);
+
+  // The guided speaker check of the outputs chosen, at the rate and level chosen.
+  SpeakerCheckView* OpenSpeakerCheck();
+
+  bool Playing() const;
+  QString Message() const;
+
+  // Controls, for keyboard and screen reader tests.
+  QComboBox* signal = nullptr;
+  QDoubleSpinBox* level = nullptr;
+  QDoubleSpinBox* fade = nullptr;
+  QLineEdit* seconds = nullptr;
+  QComboBox* outputs = nullptr;
+  SpeakerPicture* speakers = nullptr;
+  QComboBox* rate = nullptr;
+  QComboBox* format = nullptr;
+  QPushButton* start = nullptr;
+  QPushButton* save = nullptr;
+  QPushButton* check = nullptr;
+  QComboBox* preset = nullptr;
+  QPushButton* savePreset = nullptr;
+  QPushButton* loadPreset = nullptr;
+  QPushButton* deletePreset = nullptr;
+  QLabel* readout = nullptr;
+  QLabel* message = nullptr;
+  ScopeView* scope = nullptr;
+  std::map<std::string, QLineEdit*> fields;  // the settings only some signals take, by name
+
+Q_SIGNALS:
+  void PlayingChanged(bool playing);
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  void ShowFields();
+  void Say(const QString& text);
+  void ShowEnded(const QString& why);
+  void ListPresets();
+
+  std::string presets_;
+  std::unique_ptr<SignalPlayer> player_;
+  WaveOut& device_;
+  SpeakerCheckView* check_ = nullptr;
+  QWidget* fieldsBox_ = nullptr;
+  std::map<std::string, QLabel*> labels_;
+};
