@@ -145,9 +145,9 @@ int ListDevices(bool stdout_closed)
   }
   if (!silent.empty())
     Say(silent + (given_up.size() > 1 ? " and are left out" : " and is left out"));
-  // "index<TAB>system<TAB>name", the window's default marked.
+  // "index<TAB>system<TAB>name<TAB>what it plays", the window's default marked.
   for (std::size_t i = 0; i < devices.size(); ++i)
-    Out(std::to_string(i) + "\t" + devices[i].system + "\t" + devices[i].name +
+    Out(std::to_string(i) + "\t" + devices[i].system + "\t" + devices[i].name + "\t" + DescribeOutput(devices[i]) +
         (devices[i].is_default ? "\t(default)" : "") + "\n");
   return StdoutWritten(false);
 }
@@ -204,7 +204,9 @@ int main(int argc, char* argv[])
     return RenderFile(command.render);
   case Action::play: return PlayOnDevice(command);
   case Action::render_signal: return RenderSignal(*command.signal, RenderOutput{Say, nullptr});
-  case Action::play_signal: return PlaySignal(*command.signal, command.device, PlayOutput{Say, nullptr, command.verbose});
+  case Action::play_signal:
+    return PlaySignal(*command.signal, command.device,
+                      PlayOutput{Say, !command.signal->quiet && StderrIsTerminal() ? stderr : nullptr, command.verbose});
   case Action::window: break;
   }
 #if defined(_WIN32) && defined(QUORVOX_CONSOLE_PROGRAM)

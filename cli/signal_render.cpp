@@ -1,5 +1,6 @@
 #include "cli/signal_render.h"
 
+#include <csignal>
 #include <vector>
 
 #include "synth/signals/rendering.h"
@@ -51,6 +52,10 @@ bool WriteInverse(const SignalCommand& command, double gain, const RenderOutput&
 
 int RenderSignal(const SignalCommand& command, const RenderOutput& output)
 {
+#ifndef _WIN32
+  // Past a file size limit, a failed write and its reason instead of a kill.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::string why;
   const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(command.spec, why);
   if (!rendering) {

@@ -202,8 +202,22 @@ std::unique_ptr<Signal> MakeTone(const Spec& spec, std::string& why)
 
 SineSum::SineSum(const std::vector<Partial>& partials, int rate, bool searched) : partials_(partials)
 {
-  for (const Partial& p : partials_)
+  // A partial whose phase comes back within 65536 frames plays one period
+  // over, made from the same exact phase.
+  for (const Partial& p : partials_) {
     phases_.emplace_back(p.f, rate);
+    std::vector<double> table;
+    ExactPhase at = phases_.back();
+    if (at.Period() <= kLongestTable) {
+      table.resize(at.Period());
+      for (double& v : table) {
+        v = p.amplitude * std::sin(2 * kPi * at.Cycles() + p.phase);
+        at.Advance();
+      }
+    }
+    tables_.push_back(std::move(table));
+  }
+  at_.assign(partials_.size(), 0);
   law = LevelLaw::peak;
   peak = 0;
   for (const Partial& p : partials_)
@@ -215,13 +229,22 @@ SineSum::SineSum(const std::vector<Partial>& partials, int rate, bool searched) 
 
 void SineSum::Fill(double* out, std::size_t frames)
 {
-  for (std::size_t i = 0; i < frames; ++i) {
-    double v = 0;
-    for (std::size_t j = 0; j < partials_.size(); ++j) {
-      v += partials_[j].amplitude * std::sin(2 * kPi * phases_[j].Cycles() + partials_[j].phase);
+  std::fill(out, out + frames, 0.0);
+  for (std::size_t j = 0; j < partials_.size(); ++j) {
+    std::vector<double>& table = tables_[j];
+    if (!table.empty()) {
+      std::size_t& at = at_[j];
+      for (std::size_t i = 0; i < frames; ++i) {
+        out[i] += table[at];
+        if (++at == table.size())
+          at = 0;
+      }
+      continue;
+    }
+    for (std::size_t i = 0; i < frames; ++i) {
+      out[i] += partials_[j].amplitude * std::sin(2 * kPi * phases_[j].Cycles() + partials_[j].phase);
       phases_[j].Advance();
     }
-    out[i] = v;
   }
 }
 

@@ -32,6 +32,8 @@ public:
 private:
   std::vector<Partial> partials_;
   std::vector<ExactPhase> phases_;
+  std::vector<std::vector<double>> tables_;  // one period of each partial, where short
+  std::vector<std::size_t> at_;
 };
 
 // "--freq 1000 is not below half the rate (22050 Hz)", or "".
