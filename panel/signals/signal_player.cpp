@@ -175,7 +175,7 @@ std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
     const MMRESULT opened = device_.waveOutOpen(&run.handle, 0, &format, &target);
     if (opened != MMSYSERR_NOERROR) {
       run.why = opened == MMSYSERR_ALLOCATED
-                    ? "the output is busy: stop the classic panel's sound first"
+                    ? "the output is busy: something else plays on it"
                     : "the output did not open: " + Utf8(MMErrorMessage(static_cast<std::uint16_t>(opened)));
       run.closed = true;
     } else {

@@ -141,7 +141,7 @@ TEST(SignalsPanel, AnOutputInUseIsSaidInThePanel)
   p.device.RefuseOpen(MMSYSERR_ALLOCATED);
   p.panel.start->click();
   ASSERT_TRUE(WaitUntilStopped(p.panel));
-  EXPECT_EQ(p.panel.Message(), QStringLiteral("the output is busy: stop the classic panel's sound first"));
+  EXPECT_EQ(p.panel.Message(), QStringLiteral("the output is busy: something else plays on it"));
 }
 
 TEST(SignalsPanel, EveryPresetRoundTripsThroughItsFile)
