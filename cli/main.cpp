@@ -133,9 +133,9 @@ int ListDevices(bool stdout_closed)
   }
   if (!silent.empty())
     Say(silent + (given_up.size() > 1 ? " and are left out" : " and is left out"));
-  // "index<TAB>system<TAB>name", the window's default marked.
+  // "index<TAB>system<TAB>name<TAB>what it plays", the window's default marked.
   for (std::size_t i = 0; i < devices.size(); ++i)
-    Out(std::to_string(i) + "\t" + devices[i].system + "\t" + devices[i].name +
+    Out(std::to_string(i) + "\t" + devices[i].system + "\t" + devices[i].name + "\t" + DescribeOutput(devices[i]) +
         (devices[i].is_default ? "\t(default)" : "") + "\n");
   return StdoutWritten(false);
 }

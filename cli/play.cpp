@@ -69,6 +69,7 @@ struct PlaySession {
   std::atomic<std::uint64_t> underruns{0};  // the device ran dry with sound still to come
   bool refused = false;                     // the settings refused to start
   std::string priority_line;
+  std::string route_line;  // whether the sound is converted on its way, and how
 };
 
 // What the generator reports, taken on the sample thread: readings go to
@@ -150,6 +151,7 @@ void RunSamples(PlaySession& p)
   if (p.settings.frames)
     LimitRun(device, p.settings.frames);
   controls.StartWith(p.settings);
+  p.route_line = RouteLine(device.Conversion(), StreamFormat{});
   if (!g.sweep_running) {
     p.refused = !view.open_failed;
     p.ready.set_value(nullptr);
@@ -198,6 +200,12 @@ private:
 
 }  // namespace
 
+std::string RouteLine(const std::string& conversion, const StreamFormat& format)
+{
+  return conversion.empty() ? "the sound reaches the output as it is: " + Describe(format)
+                            : "the sound is converted on its way to the output: " + conversion;
+}
+
 std::string StatusLine(std::int64_t frames_heard, const std::string& sounding)
 {
   char seconds[64];
@@ -241,8 +249,11 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   std::future<Loop*> ready = p.ready.get_future();
   std::thread samples(RunSamples, std::ref(p));
   Loop* sample_loop = ready.get();
-  if (output.verbose)
+  if (output.verbose) {
     output.say(p.priority_line);
+    if (sample_loop)
+      output.say(p.route_line);
+  }
 
   std::string sounding = SpeedShownAs(settings.speed);
   bool stop_sent = false;

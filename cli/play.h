@@ -12,17 +12,22 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "devices/stream_format.h"
 
 struct PlayOutput {
   std::function<void(const std::string& line)> say;
   // Where the status line goes (elapsed time, what sounds); null for none.
   std::FILE* status = nullptr;
-  bool verbose = false;  // say whether the sample thread runs at realtime priority
+  bool verbose = false;  // say whether the sample thread runs at realtime priority, and how the sound goes out
 };
 
 // `device` as --device names it; empty for the desktop's default. Returns
 // an exit code of cli.h: kExitInterrupted when the sound broke off.
 int Play(const RenderSettings& settings, const std::string& device, const PlayOutput& output);
+
+// What --verbose says of the sound's way to the output: `format` as it is,
+// or the device's conversion of it.
+std::string RouteLine(const std::string& conversion, const StreamFormat& format);
 
 // The status line: seconds heard, and the frequency sounding (or the
 // speed's name, for a loop).

@@ -10,4 +10,5 @@ struct SignalCommand {
   std::string path;     // a render's file
   std::string inverse;  // a sweep's inverse filter, if asked for
   bool quiet = false;
+  bool rate_given = false;  // --rate: else a play takes the output's own
 };

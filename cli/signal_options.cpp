@@ -353,6 +353,7 @@ Command ReadSignalCommandLine(const std::vector<std::string>& args)
   if (!ReadSpec(r, s.spec, play))
     return refuse(r.error);
   s.quiet = r.Has("quiet");
+  s.rate_given = r.Has("rate");
   command.verbose = r.Has("verbose");
   if (play) {
     if (r.Has("device") && r.Value("device").empty())

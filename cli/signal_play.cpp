@@ -1,9 +1,12 @@
 // A measurement signal played on a sound system's output, on this thread
 // with a Loop: four chunks of 100 ms in the device, each refilled as it
 // comes back. Ctrl+C or SIGTERM fades the sound out (--fade) and ends the
-// play once that is heard. The devices play 44100 Hz, 16 bits, stereo: a
-// signal asked for otherwise is refused in one line.
+// play once that is heard. The signal is made at the output's own rate
+// unless --rate says otherwise, and reaches the output exactly as made:
+// an output that cannot take its rate, format or outputs is named with
+// what it takes, in one line, and nothing plays.
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -19,7 +22,6 @@
 
 namespace {
 
-constexpr std::size_t kChunkFrames = 4410;
 constexpr int kChunks = 4;
 constexpr int kTickMs = 100;
 
@@ -39,35 +41,54 @@ std::string OneLine(std::string text)
   return text;
 }
 
+// The stream format of a signal, exactly as made.
+StreamFormat FormatOf(const signals::Spec& spec)
+{
+  StreamFormat f;
+  f.rate = static_cast<unsigned>(spec.rate);
+  f.sample = spec.format == signals::SampleFormat::s16   ? StreamFormat::Sample::kS16
+             : spec.format == signals::SampleFormat::s24 ? StreamFormat::Sample::kS24
+                                                         : StreamFormat::Sample::kF32;
+  f.channels = static_cast<unsigned>(spec.outputs);
+  f.speakers = (1u << spec.outputs) - 1;
+  f.exact = true;
+  return f;
+}
+
 }  // namespace
 
 int PlaySignal(const SignalCommand& command, const std::string& device_text, const PlayOutput& output)
 {
-  const signals::Spec& spec = command.spec;
-  if (spec.rate != 44100 || spec.format != signals::SampleFormat::s16 || spec.outputs != 2) {
-    output.say("a play plays at 44100 Hz, s16, on 2 outputs, as the sound devices do for now; --render writes "
-               "--rate, --format and --outputs to a file");
-    return kExitBadInput;
-  }
-  std::string why;
-  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(spec, why);
-  if (!rendering) {
-    output.say(why);
-    return kExitBadInput;
-  }
   if (!SoundBackEndLoads())
     return kExitFailed;  // its one line said why
   RealWaveOut device;
+  // The output it plays on, chosen or the default, for its rate.
+  std::vector<std::string> given_up;
+  const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
+  std::optional<OutputDevice> on;
   if (!device_text.empty()) {
-    std::vector<std::string> given_up;
-    const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
     const DeviceChoice choice = ChooseOutputDevice(devices, device_text, given_up);
     if (!choice.device) {
       output.say(choice.error);
       return kExitBadInput;
     }
     device.ChooseDevice(*choice.device);
+    on = *choice.device;
+  } else {
+    for (const OutputDevice& d : devices)
+      if (d.is_default)
+        on = d;
   }
+  signals::Spec spec = command.spec;
+  if (!command.rate_given && on && on->rate)
+    spec.rate = static_cast<int>(on->rate);
+  std::string why;
+  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(spec, why);
+  if (!rendering) {
+    output.say(why);
+    return kExitBadInput;
+  }
+  const StreamFormat format = FormatOf(spec);
   Loop loop;
   WakeUp stop;
   if (!loop.Valid() || !stop.Valid()) {
@@ -83,9 +104,13 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
   const auto old_int = std::signal(SIGINT, AskSignalToStop);
   const auto old_term = std::signal(SIGTERM, AskSignalToStop);
 
-  std::vector<std::vector<std::int16_t>> buffers(kChunks, std::vector<std::int16_t>(kChunkFrames * 2));
+  // A tenth of a second a chunk, at any rate.
+  const std::size_t chunk_frames = format.rate / 10;
+  const std::size_t frame_bytes = format.FrameBytes();
+  std::vector<std::vector<char>> buffers(kChunks, std::vector<char>(chunk_frames * frame_bytes));
   std::vector<WAVEHDR> headers(kChunks);
-  std::vector<std::int32_t> steps(kChunkFrames * 2);
+  std::vector<std::int32_t> steps(chunk_frames * format.channels);
+  std::vector<float> floats(format.sample == StreamFormat::Sample::kF32 ? chunk_frames * format.channels : 0);
   HWAVEOUT handle = 0;
   bool opened = false, closed = false;
   int queued = 0;
@@ -93,13 +118,25 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
   std::uint64_t written = 0;
   // Fills a header with the next chunk and writes it; false at the end.
   const auto queue = [&](WAVEHDR& h) {
-    const std::size_t frames = rendering->NextInts(steps.data(), kChunkFrames);
+    const std::size_t frames = format.sample == StreamFormat::Sample::kF32
+                                   ? rendering->NextFloats(floats.data(), chunk_frames)
+                                   : rendering->NextInts(steps.data(), chunk_frames);
     if (frames == 0)
       return false;
-    auto* samples = reinterpret_cast<std::int16_t*>(h.lpData);
-    for (std::size_t i = 0; i < frames * 2; ++i)
-      samples[i] = static_cast<std::int16_t>(steps[i]);
-    h.dwBufferLength = static_cast<std::uint32_t>(frames * 4);
+    const std::size_t samples = frames * format.channels;
+    if (format.sample == StreamFormat::Sample::kF32) {
+      std::memcpy(h.lpData, floats.data(), samples * 4);
+    } else if (format.sample == StreamFormat::Sample::kS16) {
+      for (std::size_t i = 0; i < samples; ++i) {
+        const auto v = static_cast<std::int16_t>(steps[i]);
+        std::memcpy(h.lpData + 2 * i, &v, 2);
+      }
+    } else {
+      for (std::size_t i = 0; i < samples; ++i)
+        for (int b = 0; b < 3; ++b)
+          h.lpData[3 * i + b] = static_cast<char>((static_cast<std::uint32_t>(steps[i]) >> (8 * b)) & 0xFF);
+    }
+    h.dwBufferLength = static_cast<std::uint32_t>(frames * frame_bytes);
     if (device.waveOutWrite(handle, &h, sizeof h) != MMSYSERR_NOERROR)
       return false;
     written += frames;
@@ -117,8 +154,8 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
       opened = true;
       for (int i = 0; i < kChunks; ++i) {
         headers[i] = WAVEHDR{};
-        headers[i].lpData = reinterpret_cast<char*>(buffers[i].data());
-        headers[i].dwBufferLength = static_cast<std::uint32_t>(kChunkFrames * 4);
+        headers[i].lpData = buffers[i].data();
+        headers[i].dwBufferLength = static_cast<std::uint32_t>(buffers[i].size());
         device.waveOutPrepareHeader(handle, &headers[i], sizeof headers[i]);
         queue(headers[i]);
       }
@@ -135,16 +172,22 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
       finish();
     }
   });
-  const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-  const MMRESULT open = device.waveOutOpen(&handle, 0, &format, &target);
+  const MMRESULT open = device.OpenFormat(&handle, format, &target);
   if (open != MMSYSERR_NOERROR) {
     stop_wake.store(nullptr);
     std::signal(SIGINT, old_int);
     std::signal(SIGTERM, old_term);
-    output.say("no sound output opened (" + OneLine(ErrorText(open)) +
-               "): 'quorvox --list-devices' lists the outputs Quorvox sees");
+    const std::string takes = device.OutputTakes();
+    if (open == WAVERR_BADFORMAT && !takes.empty())
+      output.say("the output plays " + takes + " and cannot take " + Describe(format) +
+                 " as it is: --rate, --format and --outputs ask for what it takes");
+    else
+      output.say("no sound output opened (" + OneLine(ErrorText(open)) +
+                 "): 'quorvox --list-devices' lists the outputs Quorvox sees");
     return kExitFailed;
   }
+  if (output.verbose)
+    output.say(RouteLine(device.Conversion(), format));
   bool stopping = false;
   bool shown = false;
   while (!closed) {
@@ -154,7 +197,9 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
       rendering->Stop();
     }
     if (output.status && opened && !closed) {
-      const std::int64_t heard = device.PlayedFrame();
+      const std::int64_t played = device.PlayedFrame();
+      // The status line counts seconds at the classic rate.
+      const std::int64_t heard = played < 0 ? played : played * 44100 / format.rate;
       std::fprintf(output.status, "\r%s   ", StatusLine(heard, spec.name).c_str());
       std::fflush(output.status);
       shown = true;

@@ -29,7 +29,7 @@ struct SoundModule {
   std::vector<OutputDevice> (*system_outputs)(const std::string& system, bool* silent);
   std::unique_ptr<AudioStream> (*make_stream)(std::shared_ptr<SoundTarget> target);
 };
-constexpr int kSoundModuleVersion = 2;
+constexpr int kSoundModuleVersion = 3;
 constexpr const char* kSoundModuleEntry = "quorvox_sound_module";
 extern "C" const SoundModule* quorvox_sound_module();
 

@@ -13,7 +13,16 @@ struct OutputDevice {
   bool system_default = false;  // that system's own default output
   bool is_default = false;      // where the window plays without a choice
   std::string key = {};         // what the system opens it by, where not its index (a PulseAudio sink's name)
+  // What the output plays, where the system tells (0 where not): its rate
+  // and channels, and how the window's 44100 Hz reaches it where it cannot
+  // take that rate ("by libsoxr", "by the sound server"; empty where it can).
+  unsigned rate = 0;
+  unsigned channels = 0;
+  std::string converts = {};
 };
+
+// "48000 Hz, 2 channels, 44100 Hz converted by libsoxr", as a listing says it.
+std::string DescribeOutput(const OutputDevice& device);
 
 // The systems, in the order a desktop prefers them: the server that serves
 // the desktop (PulseAudio or PipeWire) first, JACK where only it runs, bare

@@ -29,7 +29,7 @@ constexpr int kFailedHandOvers = 8;
 
 struct Segment {
   WAVEHDR* header;
-  const std::int16_t* samples;  // interleaved stereo
+  const char* samples;          // interleaved frames of the session's format
   std::uint32_t frames;
   std::uint32_t passes;         // kEndlessLoops for ever
 };
@@ -45,6 +45,7 @@ struct StreamWaveOut::Wake : WakeUp {};
 // and on at the sample rate. The audio thread writes it, any thread reads
 // it; `seq` is odd while a write is under way.
 struct StreamWaveOut::Clock {
+  std::atomic<std::int64_t> rate{44100};  // the open stream's, set before it plays
   std::atomic<std::uint32_t> seq{0};
   std::atomic<std::int64_t> anchor_frame{-1};
   std::atomic<std::int64_t> anchor_ns{0};
@@ -67,7 +68,7 @@ struct StreamWaveOut::Clock {
         continue;
       if (frame < 0)
         return -1;
-      const std::int64_t heard = frame + (NowNs() - ns) * 44100 / 1000000000;
+      const std::int64_t heard = frame + (NowNs() - ns) * rate.load(std::memory_order_relaxed) / 1000000000;
       return heard < -1 ? -1 : heard;
     }
   }
@@ -77,9 +78,9 @@ struct StreamWaveOut::Clock {
 // audio thread, and the commands for the device thread. The three threads
 // share it; it lives while any of them holds it.
 struct StreamWaveOut::Session final : StreamClient {
-  Session(std::unique_ptr<AudioStream> s, std::shared_ptr<Wake> w, std::shared_ptr<Clock> c)
+  Session(std::unique_ptr<AudioStream> s, std::shared_ptr<Wake> w, std::shared_ptr<Clock> c, const StreamFormat& f)
       : stream(std::move(s)), wake(std::move(w)), clock(std::move(c)), queued(kQueueCapacity),
-        finished(kQueueCapacity)
+        finished(kQueueCapacity), format(f), frame_bytes(f.FrameBytes())
   {
   }
 
@@ -88,6 +89,10 @@ struct StreamWaveOut::Session final : StreamClient {
   std::shared_ptr<Clock> clock;
   SpscRing<Segment> queued;             // written by the UI, played by the audio thread
   SpscRing<WAVEHDR*> finished;          // played by the audio thread, given back by the UI
+  const StreamFormat format;
+  const std::size_t frame_bytes;
+  // Set by the open, read once it has answered.
+  std::string takes, converts;
 
   // Audio side; the UI sets these only while the callback is halted.
   std::uint32_t frame = 0;              // next frame of the front segment's pass
@@ -128,7 +133,10 @@ struct StreamWaveOut::Session final : StreamClient {
 
   static void Work(std::shared_ptr<Session> s);
 
-  int Render(std::int16_t* out, unsigned frames) override;
+  const StreamFormat& Format() const override { return format; }
+  int Render(void* out, unsigned frames) override;
+  void OutputTakes(const std::string& what) override { takes = what; }
+  void Converts(const std::string& how) override { converts = how; }
   void HeardAfter(std::uint32_t frames) override { heard_after = frames; }
   void HandOverFailed() override { write_errors.fetch_add(1, std::memory_order_relaxed); }
   void StreamFailed(MMRESULT code) override { Fail(code); }
@@ -188,12 +196,13 @@ void StreamWaveOut::Session::Work(std::shared_ptr<Session> s)
 
 // ---- Audio thread: copies, counts, signals. No locks, no allocation.
 
-int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
+int StreamWaveOut::Session::Render(void* to, unsigned frames)
 {
+  auto* out = static_cast<char*>(to);
   busy.store(true);
   const bool playing = run.load() & 1;
   if (!playing || failed.load()) {
-    std::memset(out, 0, std::size_t{frames} * 4);
+    std::memset(out, 0, std::size_t{frames} * frame_bytes);
     busy.store(false);
     return playing ? 2 : 0;  // 2: the stream aborts itself, no spinning on a dead server
   }
@@ -203,7 +212,7 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
   const unsigned errors = write_errors.load(std::memory_order_relaxed);
   if (errors != seen_write_errors) {
     seen_write_errors = errors;
-    std::memset(out, 0, std::size_t{frames} * 4);
+    std::memset(out, 0, std::size_t{frames} * frame_bytes);
     const bool gone = ++failed_run >= kFailedHandOvers;
     if (gone)
       Fail(MMSYSERR_NODRIVER);
@@ -220,14 +229,14 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
   unsigned done_frames = 0;
   bool any_finished = false;
   if (queued.Front() && wanted > 0)
-    clock->Set(handed, NowNs() + std::int64_t{heard_after} * 1000000000 / 44100);
+    clock->Set(handed, NowNs() + std::int64_t{heard_after} * 1000000000 / format.rate);
   while (done_frames < wanted) {
     Segment* s = queued.Front();
     if (!s)
       break;
     const std::uint32_t take = std::min(wanted - done_frames, s->frames - frame);
     if (take > 0) {
-      std::memcpy(out + 2 * std::size_t{done_frames}, s->samples + 2 * std::size_t{frame}, std::size_t{take} * 4);
+      std::memcpy(out + frame_bytes * done_frames, s->samples + frame_bytes * frame, frame_bytes * take);
       if (first_hand_over_ns.load(std::memory_order_relaxed) == 0)
         first_hand_over_ns.store(NowNs(), std::memory_order_relaxed);
       done_frames += take;
@@ -246,7 +255,7 @@ int StreamWaveOut::Session::Render(std::int16_t* out, unsigned frames)
     }
   }
   if (done_frames < frames) {
-    std::memset(out + 2 * std::size_t{done_frames}, 0, std::size_t{frames - done_frames} * 4);
+    std::memset(out + frame_bytes * done_frames, 0, frame_bytes * (frames - done_frames));
     if (done_frames < wanted)
       underruns.fetch_add(1, std::memory_order_relaxed);  // the queue ran dry
   }
@@ -423,6 +432,27 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
 {
   if (const MMRESULT refused = CheckOpen(phwo, deviceId, format, target, open_ != nullptr))
     return refused;
+  return OpenWith(phwo, StreamFormat{}, target);
+}
+
+MMRESULT StreamWaveOut::OpenFormat(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target)
+{
+  if (!phwo || !target)
+    return MMSYSERR_INVALPARAM;
+  if (!format.Valid())
+    return WAVERR_BADFORMAT;
+  if (open_)
+    return MMSYSERR_ALLOCATED;
+  return OpenWith(phwo, format, target);
+}
+
+std::string StreamWaveOut::OutputTakes() const { return takes_; }
+
+std::string StreamWaveOut::Conversion() const { return open_ ? open_->s->converts : std::string(); }
+
+MMRESULT StreamWaveOut::OpenWith(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target)
+{
+  takes_.clear();
   if (!wake_) {
     auto wake = std::make_shared<Wake>();
     if (!wake->Valid())
@@ -437,7 +467,7 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
   Reap();
 
   auto link = std::make_unique<Link>();
-  link->s = std::make_shared<Session>(make_stream_(), wake_, clock_);
+  link->s = std::make_shared<Session>(make_stream_(), wake_, clock_, format);
   link->s->limit.store(limit_);
   std::future<MMRESULT> opened = link->s->opened.get_future();
   link->s->Send(Command::kOpen);
@@ -455,9 +485,11 @@ MMRESULT StreamWaveOut::waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAV
   }
   const MMRESULT result = opened.get();
   if (result != MMSYSERR_NOERROR) {
+    takes_ = link->s->takes;
     Retire(std::move(link), false);
     return result;
   }
+  clock_->rate.store(format.rate);
   link->handle = ++last_handle_;
   link->target = target;
   *phwo = link->handle;
@@ -492,7 +524,7 @@ MMRESULT StreamWaveOut::waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size)
 
   const std::uint32_t passes = LoopsOnItself(*header) ? std::max<std::uint32_t>(header->dwLoops, 1) : 1;
   header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-  s.queued.Push({header, reinterpret_cast<const std::int16_t*>(header->lpData), header->dwBufferLength / 4, passes});
+  s.queued.Push({header, header->lpData, static_cast<std::uint32_t>(header->dwBufferLength / s.frame_bytes), passes});
   ++link.outstanding;
   if (!link.started) {
     // The callback is halted: its side is ours to set until the start runs.

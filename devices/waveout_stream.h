@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "devices/audiostream.h"
 #include "devices/event_loop.h"
+#include "devices/stream_format.h"
 #include "devices/waveout.h"
 
 class StreamWaveOut : public WaveOut {
@@ -38,6 +40,16 @@ public:
   StreamWaveOut& operator=(const StreamWaveOut&) = delete;
 
   MMRESULT waveOutOpen(HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, WaveOutTarget* target) override;
+  // Opens for `format` in place of the classic one (see StreamFormat); the
+  // headers then hold whole frames of it. An exact format the output cannot
+  // take is WAVERR_BADFORMAT, and OutputTakes() says what it takes.
+  MMRESULT OpenFormat(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target);
+  // After a refused open: what the output takes; empty where it did not say.
+  std::string OutputTakes() const;
+  // Of the open stream: how it is converted on its way to the output
+  // ("libsoxr, very high quality, 44100 Hz to 48000 Hz"); empty where it
+  // reaches the output as it is.
+  std::string Conversion() const;
   MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutReset(HWAVEOUT h) override;
@@ -73,6 +85,7 @@ public:
   struct Clock;
 
 private:
+  MMRESULT OpenWith(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target);
   void Service();  // on the wake-up: hand back, tell a failure, reap closed
   void DrainFinished(Link& link);
   void Reap();
@@ -93,4 +106,5 @@ private:
   HWAVEOUT last_handle_ = 0;
   std::int64_t started_ns_ = 0;
   std::int64_t limit_ = -1;
+  std::string takes_;
 };

@@ -13,8 +13,8 @@ class SignalsPanel;
 class TfQuorvox;
 class WaveOut;
 
-
-// `presets` is the Signals panel's folder of presets.
+// The Signals panel plays on `device`, a device of its own (it drives it
+// from its own thread); `presets` is its folder of presets.
 QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets);
 // The window's Signals panel, made on first call and shown.
 SignalsPanel* OpenSignalsPanel(TfQuorvox& window);

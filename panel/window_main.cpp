@@ -199,10 +199,15 @@ static int WindowMain(const WindowRequest& request)
   LeaveOwnConsole();
 #endif
   RealWaveOut device;
-  if (chosen)
+  // The Signals panel plays from a thread of its own: a device of its own on
+  // the same output, as a device is driven from one thread.
+  RealWaveOut signals_device;
+  if (chosen) {
     device.ChooseDevice(*chosen);
+    signals_device.ChooseDevice(*chosen);
+  }
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device, true});
-  AddMenuBar(fQuorvox, device, PresetFolder());
+  AddMenuBar(fQuorvox, signals_device, PresetFolder());
   if (request.verbose)
     Say(fQuorvox.SamplePriorityNote());
   if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # A private sound server for tests and benchmarks, started and stopped by PID.
 #
-#   sound-server.sh SYSTEM DIR [RATE]   start one in DIR (made 0700), return once it answers
+#   sound-server.sh SYSTEM DIR [RATE [CHANNELS [FORMAT]]]
+#                                       start one in DIR (made 0700), return once it answers
 #   sound-server.sh stop DIR            stop what DIR holds, last started first
 #
 # SYSTEM: pulse (PulseAudio with a null sink "testsink"; where only PipeWire's
 # PulseAudio server is installed, that one), pipewire (PipeWire,
 # its PulseAudio server and a session manager on a D-Bus session of their
 # own, with the same null sink), jack (jackd2's dummy driver, RATE Hz,
-# 44100 unless given). On success DIR/env holds the client environment
+# 44100 unless given). The null sinks have CHANNELS channels (2 unless
+# given; past two in the order FL FR RL RR FC LFE SL SR, which is not the
+# WAVE order, so that a stream's channels must find their places) in
+# FORMAT (s16le unless given: s24le, float32le). On success DIR/env holds the client environment
 # (NAME=value lines), DIR/pids the processes in the order started and
 # DIR/server the one clients talk to; the servers' output goes to DIR/*.log. On failure: a reason on
 # stderr, everything started stopped again, exit status 1. Each server runs
@@ -102,6 +106,11 @@ fi
 system=$1
 dir=$2
 rate=${3:-44100}
+channels=${4:-2}
+format=${5:-s16le}
+positions=front-left,front-right,rear-left,rear-right,front-center,lfe,side-left,side-right
+map=
+[ "$channels" -gt 2 ] && map=" channel_map=$(echo "$positions" | cut -d, -f1-"$channels")"
 mkdir -p "$dir"
 chmod 700 "$dir"
 : >"$dir/pids"
@@ -123,7 +132,7 @@ pulse)
   XDG_RUNTIME_DIR=$dir HOME=$dir detach pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     --log-target=stderr \
     --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
-    --load="module-null-sink sink_name=testsink rate=$rate channels=2 format=s16le norewinds=1" \
+    --load="module-null-sink sink_name=testsink rate=$rate channels=$channels format=$format$map norewinds=1" \
     >"$dir/pulse.log" 2>&1
   echo $! >>"$dir/pids"
   started "$!" pulseaudio
@@ -164,7 +173,8 @@ pipewire)
   export PULSE_SERVER=unix:$dir/pulse/native
   echo "PULSE_SERVER=$PULSE_SERVER" >"$dir/env"
   until_ok 100 pactl info || fail "pipewire-pulse did not answer within 5 s: $(tail -c 400 "$dir/pipewire-pulse.log")"
-  pactl load-module module-null-sink sink_name=testsink rate="$rate" channels=2 format=s16le >/dev/null ||
+  # shellcheck disable=SC2086
+  pactl load-module module-null-sink sink_name=testsink rate="$rate" channels="$channels" format="$format"$map >/dev/null ||
     fail "pipewire-pulse refused the null sink"
   until_ok 100 sh -c 'pactl list short sinks | grep -q testsink' || fail "the null sink did not appear"
   # Refused ("Not supported") until the session manager has made the

@@ -42,7 +42,7 @@ std::vector<OutputDevice> SystemOutputs(const std::string& system, bool* silent 
 // default marked as the system's.
 bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs);
 
-// One playback stream on a PulseAudio server, 16-bit stereo at 44100 Hz,
+// One playback stream on a PulseAudio server in the client's format,
 // handed `render`'s frames a callback's worth at a time from the server's
 // requests. On a chosen sink the server may not move it: when that sink
 // goes, the stream fails (StreamFailed) rather than play elsewhere. Without
@@ -50,7 +50,7 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs);
 // do. Calls block while the server takes to answer.
 class PulseOutput {
 public:
-  PulseOutput(StreamClient& client, std::function<int(std::int16_t*, unsigned)> render);
+  PulseOutput(StreamClient& client, std::function<int(void*, unsigned)> render);
   ~PulseOutput();
   PulseOutput(const PulseOutput&) = delete;
   PulseOutput& operator=(const PulseOutput&) = delete;
@@ -68,6 +68,7 @@ private:
   static void OnWrite(pa_stream* stream, std::size_t bytes, void* user);
   static void OnDone(pa_stream* stream, int success, void* user);
   MMRESULT OpenLocked(const OutputDevice* device);
+  MMRESULT CheckSink(const pa_sample_spec& ours, const pa_channel_map& map);
   void Fail();
   void Fill();
   bool Wait(pa_operation* op);
@@ -76,8 +77,11 @@ private:
   void Stop(pa_operation* (*end)(pa_stream*, pa_stream_success_cb_t, void*));
 
   StreamClient& client_;
-  std::function<int(std::int16_t*, unsigned)> render_;
-  std::vector<std::int16_t> block_;
+  std::function<int(void*, unsigned)> render_;
+  const unsigned rate_;
+  const std::size_t frame_bytes_;
+  const unsigned block_frames_;  // one callback's worth
+  std::vector<char> block_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;

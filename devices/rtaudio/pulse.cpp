@@ -32,6 +32,26 @@ namespace rtaudio_backend {
 
 namespace {
 
+// Our speakers (StreamFormat::speakers) as the server names them.
+pa_channel_map ChannelMap(const StreamFormat& f)
+{
+  static constexpr pa_channel_position_t kSpeakers[] = {
+      PA_CHANNEL_POSITION_FRONT_LEFT, PA_CHANNEL_POSITION_FRONT_RIGHT, PA_CHANNEL_POSITION_FRONT_CENTER,
+      PA_CHANNEL_POSITION_LFE,        PA_CHANNEL_POSITION_REAR_LEFT,   PA_CHANNEL_POSITION_REAR_RIGHT,
+      PA_CHANNEL_POSITION_SIDE_LEFT,  PA_CHANNEL_POSITION_SIDE_RIGHT};
+  pa_channel_map map;
+  pa_channel_map_init(&map);
+  map.channels = static_cast<std::uint8_t>(f.channels);
+  unsigned c = 0;
+  for (unsigned i = 0; i < 8 && c < f.channels; ++i)
+    if (f.speakers & (1u << i))
+      map.map[c++] = kSpeakers[i];
+  // Channels past the speakers named: the server's auxiliary ones.
+  for (unsigned aux = 0; c < f.channels; ++aux)
+    map.map[c++] = static_cast<pa_channel_position_t>(PA_CHANNEL_POSITION_AUX0 + aux);
+  return map;
+}
+
 // The server's socket, where PULSE_SERVER names one local socket or none
 // (then the session's own); empty for any other address.
 std::string ServerSocket()
@@ -74,6 +94,7 @@ struct Listing {
   struct Sink {
     std::string name, description;
     std::uint32_t index;
+    pa_sample_spec spec;
   };
   std::vector<Sink> sinks;
 };
@@ -89,7 +110,7 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* user)
   if (eol || !info || info->sample_spec.channels == 0)
     return;
   static_cast<Listing*>(user)->sinks.push_back(
-      {info->name ? info->name : "", info->description ? info->description : "", info->index});
+      {info->name ? info->name : "", info->description ? info->description : "", info->index, info->sample_spec});
 }
 
 }  // namespace
@@ -153,6 +174,10 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs)
       if (alike[s.description] > 1 || s.description.empty())
         d.name = s.description.empty() ? s.name : s.description + " (" + s.name + ")";
       d.key = s.name;
+      d.rate = s.spec.rate;
+      d.channels = s.spec.channels;
+      if (s.spec.rate != 44100)
+        d.converts = "by the sound server";
       outputs->push_back(std::move(d));
     }
   }
@@ -161,8 +186,12 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs)
 
 // ---- A playback stream.
 
-PulseOutput::PulseOutput(StreamClient& client, std::function<int(std::int16_t*, unsigned)> render)
-    : client_(client), render_(std::move(render)), block_(std::size_t{kFramesPerCallback} * kCallbackBuffers * 2)
+PulseOutput::PulseOutput(StreamClient& client, std::function<int(void*, unsigned)> render)
+    : client_(client), render_(std::move(render)), rate_(client.Format().rate),
+      frame_bytes_(client.Format().FrameBytes()),
+      // As long a callback at any rate as at 44100 Hz.
+      block_frames_(static_cast<unsigned>(std::uint64_t{kFramesPerCallback} * rate_ / 44100)),
+      block_(std::size_t{block_frames_} * kCallbackBuffers * frame_bytes_)
 {
 }
 
@@ -208,7 +237,7 @@ void PulseOutput::Fail()
 // wake-ups and the server's to a few a second.
 void PulseOutput::Fill()
 {
-  const std::size_t block_bytes = std::size_t{kFramesPerCallback} * 4;
+  const std::size_t block_bytes = std::size_t{block_frames_} * frame_bytes_;
   if (!running_ || failed_)
     return;
   const std::size_t room = pa_stream_writable_size(stream_);
@@ -218,8 +247,8 @@ void PulseOutput::Fill()
   const std::uint32_t ahead = FramesAhead(room);
   std::size_t made = 0;
   for (; made < blocks; ++made) {
-    client_.HeardAfter(ahead + static_cast<std::uint32_t>(made) * kFramesPerCallback);
-    if (render_(block_.data() + made * kFramesPerCallback * 2, kFramesPerCallback) == 2) {
+    client_.HeardAfter(ahead + static_cast<std::uint32_t>(made) * block_frames_);
+    if (render_(block_.data() + made * block_bytes, block_frames_) == 2) {
       running_ = false;  // the output is dead: nothing more to hand over
       break;
     }
@@ -246,13 +275,13 @@ std::uint32_t PulseOutput::FramesAhead(std::size_t room)
     }
     const std::size_t queued = attr->tlength > room ? attr->tlength - room : 0;
     const std::size_t taken = timing->playing ? static_cast<std::size_t>(cycle_bytes_) : 0;
-    return static_cast<std::uint32_t>((queued + taken) / 4 + timing->sink_usec * 44100 / 1000000);
+    return static_cast<std::uint32_t>((queued + taken) / frame_bytes_ + timing->sink_usec * rate_ / 1000000);
   }
   // Until the first timing update, nothing known.
   pa_usec_t usec = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_, &usec, &negative) == 0 && !negative)
-    return static_cast<std::uint32_t>(usec * 44100 / 1000000);
+    return static_cast<std::uint32_t>(usec * rate_ / 1000000);
   return 0;
 }
 
@@ -308,8 +337,13 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
         pa_threaded_mainloop_signal(self->loop_, 0);
       },
       this));
-  const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
-  stream_ = pa_stream_new(context_, "Playback", &format, nullptr);
+  const StreamFormat& f = client_.Format();
+  const pa_sample_spec format{f.sample == StreamFormat::Sample::kS16   ? PA_SAMPLE_S16LE
+                              : f.sample == StreamFormat::Sample::kS24 ? PA_SAMPLE_S24LE
+                                                                       : PA_SAMPLE_FLOAT32LE,
+                              f.rate, static_cast<std::uint8_t>(f.channels)};
+  const pa_channel_map map = ChannelMap(f);
+  stream_ = pa_stream_new(context_, "Playback", &format, &map);
   if (!stream_)
     return MMSYSERR_NOMEM;
   pa_stream_set_state_callback(stream_, &OnStreamState, this);
@@ -317,11 +351,12 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   // As RtAudio asked through pa_simple: room for kCallbackBuffers callbacks,
   // the rest the server's choice but for how often it asks.
   pa_buffer_attr attr;
-  attr.maxlength = kFramesPerCallback * 4 * kCallbackBuffers;
+  const auto block_bytes = static_cast<std::uint32_t>(block_frames_ * frame_bytes_);
+  attr.maxlength = block_bytes * kCallbackBuffers;
   attr.tlength = static_cast<std::uint32_t>(-1);
   attr.prebuf = static_cast<std::uint32_t>(-1);
   // Asked for again once a sixth of it has played, not every callback's worth.
-  attr.minreq = kFramesPerCallback * 4 * (kCallbackBuffers / 6);
+  attr.minreq = block_bytes * (kCallbackBuffers / 6);
   if (pipewire_) {
     // PipeWire's server asks after each cycle of its graph that leaves
     // minreq free, and left to itself kept two thirds of the room: with a
@@ -329,7 +364,7 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
     // server) every cycle. The whole room, asked for two cycles at a time,
     // halves them and leaves as much to play while we answer (139 ms).
     attr.tlength = attr.maxlength;
-    attr.minreq = kFramesPerCallback * 4 * (kCallbackBuffers / 3);
+    attr.minreq = block_bytes * (kCallbackBuffers / 3);
   }
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
@@ -349,7 +384,71 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
     if (!sink || device->key != sink)
       return MMSYSERR_BADDEVICEID;
   }
+  if (const MMRESULT refused = CheckSink(format, map))
+    return refused;
   open_ = true;
+  return MMSYSERR_NOERROR;
+}
+
+// What the sink the stream plays on does to it. The server converts a
+// stream to its sink's rate, channels and sample format: for an exact
+// format only where nothing can change (a sample format that holds ours,
+// each of our channels a channel of its own), else the open is refused
+// saying what the sink takes. Where the classic stream is converted, said.
+MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map& map)
+{
+  struct Sink {
+    PulseOutput* self;
+    bool found = false;
+    pa_sample_spec spec{};
+    pa_channel_map map{};
+  } sink{this};
+  const char* name = pa_stream_get_device_name(stream_);
+  if (!name)
+    return MMSYSERR_NOERROR;
+  Wait(pa_context_get_sink_info_by_name(
+      context_, name,
+      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        if (!eol && info) {
+          s->found = true;
+          s->spec = info->sample_spec;
+          s->map = info->channel_map;
+        }
+        if (eol)
+          pa_threaded_mainloop_signal(s->self->loop_, 0);
+      },
+      &sink));
+  if (!sink.found)
+    return MMSYSERR_NOERROR;  // gone already: the stream's own failure tells it
+  const auto holds = [](pa_sample_format_t sink_format, pa_sample_format_t our) {
+    switch (our) {
+    case PA_SAMPLE_S16LE:
+      return sink_format == PA_SAMPLE_S16LE || sink_format == PA_SAMPLE_S24LE || sink_format == PA_SAMPLE_S24_32LE ||
+             sink_format == PA_SAMPLE_S32LE || sink_format == PA_SAMPLE_FLOAT32LE;
+    case PA_SAMPLE_S24LE:
+      return sink_format == PA_SAMPLE_S24LE || sink_format == PA_SAMPLE_S24_32LE || sink_format == PA_SAMPLE_S32LE ||
+             sink_format == PA_SAMPLE_FLOAT32LE;
+    default: return sink_format == our;
+    }
+  };
+  bool placed = sink.spec.channels == ours.channels;
+  for (unsigned c = 0; placed && c < map.channels; ++c)
+    placed = pa_channel_map_has_position(&sink.map, map.map[c]);
+  const bool as_is = sink.spec.rate == ours.rate && placed && holds(sink.spec.format, ours.format);
+  if (as_is)
+    return MMSYSERR_NOERROR;
+  StreamFormat takes;
+  takes.rate = sink.spec.rate;
+  takes.channels = sink.spec.channels;
+  takes.sample = sink.spec.format == PA_SAMPLE_S16LE     ? StreamFormat::Sample::kS16
+                 : sink.spec.format == PA_SAMPLE_FLOAT32LE ? StreamFormat::Sample::kF32
+                                                           : StreamFormat::Sample::kS24;
+  if (client_.Format().exact) {
+    client_.OutputTakes(Describe(takes));
+    return WAVERR_BADFORMAT;
+  }
+  client_.Converts("by the sound server, " + Describe(client_.Format()) + " to " + Describe(takes));
   return MMSYSERR_NOERROR;
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace rtaudio_backend {
 
@@ -112,6 +113,7 @@ public:
 
 private:
   static int OnAudio(void* out, void* in, unsigned frames, double time, RtAudioStreamStatus status, void* user);
+  int RenderWidened(void* out, unsigned frames);
   MMRESULT OpenOn(const OutputDevice& device, bool pinned);
   bool IsOpenOn(const OutputDevice& device, bool pinned);
 
@@ -132,6 +134,12 @@ private:
   std::size_t frame_bytes_ = 4;
   std::unique_ptr<RateConverter> converter_;
   RateConverter::Source pull_;
+  // An exact format the system takes only in a wider sample format (JACK's
+  // floats, 24-bit in 32): rendered here, then widened without loss.
+  RtAudioFormat device_format_ = RTAUDIO_SINT16;
+  bool widen_ = false;
+  std::vector<char> scratch_;
+  unsigned scratch_frames_ = 0;
   bool started_ = false;
   bool lost_ = false;
 };
@@ -172,8 +180,52 @@ int RtAudioStream::OnAudio(void* out, void* /*in*/, unsigned frames, double /*ti
     if (self->converter_)
       return self->converter_->Pull(out, frames, self->pull_);
     self->client_->HeardAfter(self->latency_frames_);
+    if (self->widen_)
+      return self->RenderWidened(out, frames);
   }
-  return self->client_->Render(static_cast<std::int16_t*>(out), frames);
+  return self->client_->Render(out, frames);
+}
+
+namespace {
+
+std::int32_t S24At(const unsigned char* p)
+{
+  const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+  return static_cast<std::int32_t>(u << 8) >> 8;
+}
+
+}  // namespace
+
+// In pieces of the scratch's size: a JACK period may grow after the open.
+int RtAudioStream::RenderWidened(void* out, unsigned frames)
+{
+  const StreamFormat& f = client_->Format();
+  constexpr std::size_t out_sample = 4;  // floats or 32-bit
+  int result = 0;
+  for (unsigned done = 0; done < frames;) {
+    const unsigned n = std::min(frames - done, scratch_frames_);
+    if (result == 0)
+      result = client_->Render(scratch_.data(), n);
+    const std::size_t samples = std::size_t{n} * f.channels;
+    char* to = static_cast<char*>(out) + std::size_t{done} * f.channels * out_sample;
+    const auto* from = reinterpret_cast<const unsigned char*>(scratch_.data());
+    for (std::size_t i = 0; i < samples; ++i) {
+      if (f.sample == StreamFormat::Sample::kS16) {
+        std::int16_t v;
+        std::memcpy(&v, from + 2 * i, 2);
+        const float x = static_cast<float>(v) / 32768.f;
+        std::memcpy(to + 4 * i, &x, 4);
+      } else if (device_format_ == RTAUDIO_FLOAT32) {
+        const float x = static_cast<float>(S24At(from + 3 * i)) / 8388608.f;
+        std::memcpy(to + 4 * i, &x, 4);
+      } else {
+        const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(S24At(from + 3 * i)) << 8);
+        std::memcpy(to + 4 * i, &v, 4);
+      }
+    }
+    done += n;
+  }
+  return result;
 }
 
 MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
@@ -186,7 +238,7 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
       return MMSYSERR_BADDEVICEID;
     api_ = RtAudio::LINUX_PULSE;
     pulse_ = std::make_unique<PulseOutput>(
-        *client_, [this](std::int16_t* out, unsigned frames) { return OnAudio(out, nullptr, frames, 0, 0, this); });
+        *client_, [this](void* out, unsigned frames) { return OnAudio(out, nullptr, frames, 0, 0, this); });
     return pulse_->Open(pinned ? &device : nullptr);
   }
   CollectErrors call;
@@ -195,32 +247,69 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
     rt_ = std::make_unique<RtAudio>(api_);
     rt_->showWarnings(false);
     // A JACK server plays at its one rate; an ALSA device lists its own.
-    // Where 44100 Hz is not among them the stream plays at the device's
-    // preferred rate, converted.
-    rate_ = 44100;
-    if (const unsigned count = rt_->getDeviceCount(); device.index < count) {
-      const RtAudio::DeviceInfo info = rt_->getDeviceInfo(device.index);
-      const auto& rates = info.sampleRates;
-      if (!rates.empty() && std::find(rates.begin(), rates.end(), 44100u) == rates.end())
-        rate_ = info.preferredSampleRate ? info.preferredSampleRate : rates.back();
-    }
+    // Where the classic 44100 Hz is not among them the stream plays at the
+    // device's preferred rate, converted; an exact format plays as it is,
+    // or the device says what it takes.
+    const StreamFormat& f = client_->Format();
     const bool jack = api_ == RtAudio::UNIX_JACK;
-    const RateConverter::Sample sample = jack ? RateConverter::Sample::kFloat32 : RateConverter::Sample::kInt16;
-    frame_bytes_ = rate_ != 44100 && jack ? 8 : 4;
+    rate_ = f.rate;
+    RtAudio::DeviceInfo info;
+    if (device.index < rt_->getDeviceCount())
+      info = rt_->getDeviceInfo(device.index);
+    const auto& rates = info.sampleRates;
+    const bool takes_rate = rates.empty() || std::find(rates.begin(), rates.end(), f.rate) != rates.end();
+    const unsigned preferred = info.preferredSampleRate ? info.preferredSampleRate : rates.empty() ? 0 : rates.back();
+    const RtAudioFormat native = info.nativeFormats;
+    // Ours as the device takes it: JACK carries floats, which hold 16 and
+    // 24 bits exactly; a card its own formats, 24 bits also in 32.
+    RtAudioFormat as = f.sample == StreamFormat::Sample::kS16 ? RTAUDIO_SINT16
+                       : f.sample == StreamFormat::Sample::kF32 ? RTAUDIO_FLOAT32
+                                                                 : RTAUDIO_SINT32;
+    if (jack)
+      as = f.exact ? RTAUDIO_FLOAT32 : RTAUDIO_SINT16;
+    const bool takes_sample = jack || !f.exact || (native & as);
+    if (f.exact && (!takes_rate || f.channels > info.outputChannels || !takes_sample)) {
+      StreamFormat takes;
+      takes.rate = takes_rate ? f.rate : preferred;
+      takes.channels = info.outputChannels;
+      takes.sample = jack || (native & RTAUDIO_FLOAT32) ? StreamFormat::Sample::kF32
+                     : (native & RTAUDIO_SINT32)        ? StreamFormat::Sample::kS24
+                                                        : StreamFormat::Sample::kS16;
+      client_->OutputTakes(Describe(takes));
+      return WAVERR_BADFORMAT;
+    }
+    if (!takes_rate && !f.exact) {
+      if (f.sample != StreamFormat::Sample::kS16 || !preferred)
+        return WAVERR_BADFORMAT;  // the converter takes 16-bit sound
+      rate_ = preferred;
+    }
+    const bool converted = rate_ != f.rate;
+    if (converted && jack)
+      as = RTAUDIO_FLOAT32;
+    device_format_ = as;
+    widen_ = f.exact && (as == RTAUDIO_FLOAT32 || as == RTAUDIO_SINT32) && f.sample != StreamFormat::Sample::kF32;
+    frame_bytes_ = std::size_t{f.channels} * (as == RTAUDIO_SINT16 ? 2 : 4);
     RtAudio::StreamParameters params;
     params.deviceId = device.index;
-    params.nChannels = 2;
+    params.nChannels = f.channels;
     params.firstChannel = 0;
     RtAudio::StreamOptions options;
     options.numberOfBuffers = kCallbackBuffers;
     options.streamName = "Quorvox";
-    unsigned frames = kFramesPerCallback;  // never 0: PulseAudio loops on write errors then
-    rt_->openStream(&params, nullptr, frame_bytes_ == 8 ? RTAUDIO_FLOAT32 : RTAUDIO_SINT16, rate_, &frames, &OnAudio,
-                    this, &options, &OnRtAudioError);
-    if (rate_ != 44100) {
-      converter_ = std::make_unique<RateConverter>(44100, rate_, 2, sample);
+    // As long a callback at any rate as at 44100 Hz; never 0: PulseAudio
+    // loops on write errors then.
+    unsigned frames = static_cast<unsigned>(std::uint64_t{kFramesPerCallback} * rate_ / 44100);
+    rt_->openStream(&params, nullptr, as, rate_, &frames, &OnAudio, this, &options, &OnRtAudioError);
+    if (converted) {
+      converter_ = std::make_unique<RateConverter>(
+          f.rate, rate_, f.channels, jack ? RateConverter::Sample::kFloat32 : RateConverter::Sample::kInt16);
       if (!converter_->Valid())
         return MMSYSERR_NOMEM;
+      client_->Converts(RateConverter::Describe(f.rate, rate_));
+    }
+    if (widen_) {
+      scratch_frames_ = std::max(frames, 4096u);
+      scratch_.assign(std::size_t{scratch_frames_} * f.FrameBytes(), 0);
     }
   } catch (const RtAudioError& e) {
     return OpenFailure(e.getType(), e.what());
@@ -241,7 +330,7 @@ MMRESULT RtAudioStream::OpenOn(const OutputDevice& device, bool pinned)
     // the converter puts them, in the client's frames at 44100 Hz.
     pull_ = [this](std::int16_t* in, unsigned frames, double out_ahead) {
       client_->HeardAfter(static_cast<std::uint32_t>(
-          std::max(0.0, (latency_frames_ + out_ahead) * 44100.0 / rate_)));
+          std::max(0.0, (latency_frames_ + out_ahead) * client_->Format().rate / rate_)));
       return client_->Render(in, frames);
     };
   }

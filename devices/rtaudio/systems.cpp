@@ -2,6 +2,8 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <algorithm>
+
 namespace rtaudio_backend {
 
 RtAudio::Api ApiOf(const std::string& system)
@@ -33,8 +35,16 @@ std::vector<OutputDevice> SystemOutputs(const std::string& system, bool* silent)
     const unsigned count = rt.getDeviceCount();
     for (unsigned i = 0; i < count; ++i) {
       const RtAudio::DeviceInfo info = rt.getDeviceInfo(i);
-      if (info.outputChannels > 0)
-        list.push_back({system, i, info.name, info.isDefaultOutput, false});
+      if (info.outputChannels > 0) {
+        OutputDevice d{system, i, info.name, info.isDefaultOutput, false};
+        const auto& rates = info.sampleRates;
+        d.rate = info.preferredSampleRate ? info.preferredSampleRate : rates.empty() ? 0 : rates.back();
+        d.channels = info.outputChannels;
+        // As the stream's open decides (stream.cpp).
+        if (!rates.empty() && std::find(rates.begin(), rates.end(), 44100u) == rates.end())
+          d.converts = "by libsoxr";
+        list.push_back(std::move(d));
+      }
     }
   } catch (const RtAudioError&) {
     // A system that fails while listed has nothing to offer now.

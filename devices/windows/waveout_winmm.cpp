@@ -51,11 +51,22 @@ public:
     unsigned id = 0;
     if (const MMRESULT refused = Resolve(chosen, id))
       return refused;
+    // The system's own mixer takes any of these and converts what its
+    // output cannot play, as it does for every program.
+    const StreamFormat& f = client.Format();
+    winmm::Layout layout;
+    layout.rate = f.rate;
+    layout.bits = static_cast<unsigned>(f.SampleBytes() * 8);
+    layout.is_float = f.sample == StreamFormat::Sample::kF32;
+    layout.channels = f.channels;
+    layout.speakers = f.speakers;
+    const unsigned buffer_frames =
+        static_cast<unsigned>(std::uint64_t{WinMMWaveOut::kFramesPerBuffer} * f.rate / 44100);
     return device_.Open(
-        id,
-        [&client](std::int16_t* out, unsigned frames) {
+        id, layout,
+        [&client, buffer_frames](void* out, unsigned frames) {
           // The buffer being filled plays after the others the device holds.
-          client.HeardAfter((WinMMWaveOut::kBuffers - 1) * WinMMWaveOut::kFramesPerBuffer);
+          client.HeardAfter((WinMMWaveOut::kBuffers - 1) * buffer_frames);
           return client.Render(out, frames) == 0;
         },
         [&client](std::uint32_t code) { client.StreamFailed(code); });

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <mmddk.h>
+#include <mmreg.h>
+#include <ks.h>
+#include <ksmedia.h>
 
 #include <atomic>
 #include <thread>
@@ -48,10 +51,12 @@ std::vector<Output> Outputs(int* preferred)
 // The buffers go back to the device in the order it returned them, which is
 // the order they were written: `next` is the oldest one written.
 struct Device::Api {
-  unsigned frames;
+  unsigned frames_at_44100;
+  unsigned frames = 0;
+  unsigned rate = 44100;
   HWAVEOUT h = nullptr;
   HANDLE returned = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);  // the device's "a buffer came back"
-  std::vector<std::vector<std::int16_t>> samples;
+  std::vector<std::vector<char>> samples;
   std::vector<WAVEHDR> headers;
   std::vector<bool> written;
   unsigned next = 0;
@@ -63,8 +68,8 @@ struct Device::Api {
 
 Device::Device(unsigned frames_per_buffer, unsigned buffers) : api_(new Api)
 {
-  api_->frames = frames_per_buffer;
-  api_->samples.assign(buffers, std::vector<std::int16_t>(2 * frames_per_buffer));
+  api_->frames_at_44100 = frames_per_buffer;
+  api_->samples.resize(buffers);
   api_->headers.resize(buffers);
   api_->written.assign(buffers, false);
 }
@@ -77,19 +82,36 @@ Device::~Device()
   delete api_;
 }
 
-std::uint32_t Device::Open(unsigned id, Fill fill, Failed failed)
+std::uint32_t Device::Open(unsigned id, const Layout& layout, Fill fill, Failed failed)
 {
   if (!api_->returned)
     return MMSYSERR_NOMEM;
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = 2;
-  format.nSamplesPerSec = 44100;
-  format.wBitsPerSample = 16;
-  format.nBlockAlign = 4;
-  format.nAvgBytesPerSec = 44100 * 4;
+  WAVEFORMATEXTENSIBLE format{};
+  WAVEFORMATEX& basic = format.Format;
+  basic.wFormatTag = WAVE_FORMAT_PCM;
+  basic.nChannels = static_cast<WORD>(layout.channels);
+  basic.nSamplesPerSec = layout.rate;
+  basic.wBitsPerSample = static_cast<WORD>(layout.bits);
+  basic.nBlockAlign = static_cast<WORD>(layout.FrameBytes());
+  basic.nAvgBytesPerSec = layout.rate * layout.FrameBytes();
+  if (layout.channels > 2 || layout.bits > 16 || layout.is_float) {
+    static constexpr DWORD kSpeakers[] = {SPEAKER_FRONT_LEFT,   SPEAKER_FRONT_RIGHT, SPEAKER_FRONT_CENTER,
+                                          SPEAKER_LOW_FREQUENCY, SPEAKER_BACK_LEFT,   SPEAKER_BACK_RIGHT,
+                                          SPEAKER_SIDE_LEFT,    SPEAKER_SIDE_RIGHT};
+    basic.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    basic.cbSize = sizeof format - sizeof basic;
+    format.Samples.wValidBitsPerSample = static_cast<WORD>(layout.bits);
+    for (unsigned i = 0; i < 8; ++i)
+      if (layout.speakers & (1u << i))
+        format.dwChannelMask |= kSpeakers[i];
+    format.SubFormat = layout.is_float ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT : KSDATAFORMAT_SUBTYPE_PCM;
+  }
+  api_->rate = layout.rate;
+  api_->frames = static_cast<unsigned>(std::uint64_t{api_->frames_at_44100} * layout.rate / 44100);
+  for (auto& buffer : api_->samples)
+    buffer.assign(std::size_t{api_->frames} * layout.FrameBytes(), 0);
   const UINT device = id == kPreferred ? WAVE_MAPPER : id;
-  const MMRESULT result = ::waveOutOpen(&api_->h, device, &format, reinterpret_cast<DWORD_PTR>(api_->returned), 0,
+  const MMRESULT result = ::waveOutOpen(&api_->h, device, &basic, reinterpret_cast<DWORD_PTR>(api_->returned), 0,
                                         CALLBACK_EVENT);
   if (result != MMSYSERR_NOERROR) {
     api_->h = nullptr;
@@ -98,8 +120,8 @@ std::uint32_t Device::Open(unsigned id, Fill fill, Failed failed)
   for (std::size_t i = 0; i < api_->headers.size(); ++i) {
     WAVEHDR& header = api_->headers[i];
     header = WAVEHDR{};
-    header.lpData = reinterpret_cast<LPSTR>(api_->samples[i].data());
-    header.dwBufferLength = api_->frames * 4;
+    header.lpData = api_->samples[i].data();
+    header.dwBufferLength = static_cast<DWORD>(api_->samples[i].size());
     if (const MMRESULT prepared = ::waveOutPrepareHeader(api_->h, &header, sizeof header)) {
       Close();
       return prepared;
@@ -175,7 +197,7 @@ void Device::Drain()
     return;
   // What is written plays out within the ring's length; a device that never
   // returns a buffer is given that long and a second more, then reset.
-  const DWORD bound = static_cast<DWORD>(api_->headers.size() * api_->frames * 1000ULL / 44100 + 1000);
+  const DWORD bound = static_cast<DWORD>(api_->headers.size() * api_->frames * 1000ULL / api_->rate + 1000);
   const DWORD start = ::GetTickCount();
   for (;;) {
     bool playing = false;

@@ -22,10 +22,21 @@ std::vector<Output> Outputs(int* preferred);
 // Stands for the user's preferred output, whatever it is at the open.
 constexpr unsigned kPreferred = 0xFFFFFFFF;
 
+// What an open plays: PCM of `bits` (16, 24) or 32-bit floats, `channels`
+// with their speakers (bit i: FL FR FC LFE BL BR SL SR).
+struct Layout {
+  unsigned rate = 44100;
+  unsigned bits = 16;
+  bool is_float = false;
+  unsigned channels = 2;
+  unsigned speakers = 0x3;
+  unsigned FrameBytes() const { return bits / 8 * channels; }
+};
+
 class Device {
 public:
-  // Fills `frames` interleaved stereo 16-bit frames; false stops the feeding.
-  using Fill = std::function<bool(std::int16_t* out, unsigned frames)>;
+  // Fills `frames` interleaved frames of the open's layout; false stops the feeding.
+  using Fill = std::function<bool(void* out, unsigned frames)>;
   // A write the device refused, with the API's code; the feeding stops.
   using Failed = std::function<void(std::uint32_t code)>;
 
@@ -34,8 +45,10 @@ public:
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  // 16-bit stereo PCM at 44100 Hz on `id`; the API's result code.
-  std::uint32_t Open(unsigned id, Fill fill, Failed failed);
+  // `layout` on `id` (past 16-bit stereo as WAVE_FORMAT_EXTENSIBLE with
+  // its channel mask); the API's result code. A buffer holds as long at
+  // any rate as `frames_per_buffer` at 44100 Hz.
+  std::uint32_t Open(unsigned id, const Layout& layout, Fill fill, Failed failed);
   // Fills every buffer, then lets the device play them and the feeder refill.
   std::uint32_t Start();
   // Stops at once; what the device held is dropped.

@@ -12,9 +12,10 @@
 
 namespace {
 
-// Four blocks of 2048 frames: about 190 ms ahead of the sink at 44100 Hz.
+// Four blocks of 100 ms at 44100 Hz ahead of the sink: with less (four of
+// 2048 frames) PipeWire's PulseAudio server ran dry after the first four.
 constexpr std::size_t kBlocks = 4;
-constexpr std::size_t kBlockFrames = 2048;
+constexpr std::size_t kBlockFrames = 4410;
 
 std::string Utf8(const char16_t* text)
 {
@@ -174,7 +175,7 @@ std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
     const MMRESULT opened = device_.waveOutOpen(&run.handle, 0, &format, &target);
     if (opened != MMSYSERR_NOERROR) {
       run.why = opened == MMSYSERR_ALLOCATED
-                    ? "the output is busy: stop the classic panel's sound first"
+                    ? "the output is busy: something else plays on it"
                     : "the output did not open: " + Utf8(MMErrorMessage(static_cast<std::uint16_t>(opened)));
       run.closed = true;
     } else {

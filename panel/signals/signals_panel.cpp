@@ -58,7 +58,6 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
 {
   setObjectName(QStringLiteral("SignalsPanel"));
   setWindowTitle(QStringLiteral("Quorvox Signals"));
-  setAccessibleName(QStringLiteral("Signals"));
 
   auto* form = new QFormLayout;
   signal = new QComboBox(this);
@@ -141,7 +140,6 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   preset = new QComboBox(this);
   preset->setObjectName(QStringLiteral("preset"));
   preset->setEditable(true);
-  preset->setAccessibleName(QStringLiteral("Preset name"));
   savePreset = new QPushButton(QStringLiteral("Keep"), this);
   savePreset->setAccessibleName(QStringLiteral("Save preset"));
   loadPreset = new QPushButton(QStringLiteral("Load"), this);
@@ -160,9 +158,9 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   message = new QLabel(this);
   message->setObjectName(QStringLiteral("message"));
   message->setWordWrap(true);
-  message->setAccessibleName(QStringLiteral("Message"));
-  message->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-  message->setFocusPolicy(Qt::TabFocus);
+  // Its name is its text, so that a reader hears each new message.
+  message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  message->setFocusPolicy(Qt::NoFocus);  // an empty line to Tab to says nothing
 
   player_ = std::make_unique<SignalPlayer>(
       device, SignalPlayer::Reports{
@@ -173,7 +171,6 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   scope = new ScopeView(player_->Scope(), this);
   readout = new QLabel(QStringLiteral("RMS -, true peak -"), this);
   readout->setObjectName(QStringLiteral("readout"));
-  readout->setAccessibleName(QStringLiteral("Measured level"));
   readout->setFocusPolicy(Qt::TabFocus);
   connect(scope, &ScopeView::Measured, this, [this] {
     const auto text = [](double db) {

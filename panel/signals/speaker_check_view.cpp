@@ -34,17 +34,14 @@ SpeakerCheckView::SpeakerCheckView(WaveOut& device, QWidget* parent)
   setWindowTitle(QStringLiteral("Quorvox speaker check"));
   announce = new QLabel(this);
   announce->setObjectName(QStringLiteral("announce"));
-  announce->setAccessibleName(QStringLiteral("Speaker"));
-  announce->setFocusPolicy(Qt::TabFocus);
+  // The labels' names are their texts: a reader hears each step and question.
   QFont big = announce->font();
   big.setPointSizeF(big.pointSizeF() * 2);
   big.setBold(true);
   announce->setFont(big);
   question = new QLabel(this);
   question->setObjectName(QStringLiteral("question"));
-  question->setAccessibleName(QStringLiteral("Question"));
   question->setWordWrap(true);
-  question->setFocusPolicy(Qt::TabFocus);
 
   yes = new QPushButton(QStringLiteral("&Yes, from there"), this);
   no = new QPushButton(QStringLiteral("&No"), this);

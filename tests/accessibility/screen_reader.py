@@ -8,14 +8,8 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
 
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
+from atspi_support import check, failures, find, later, press, walk
 
 
 def find_app(seconds=15):
@@ -28,32 +22,6 @@ def find_app(seconds=15):
                 return app
         time.sleep(0.1)
     return None
-
-
-def walk(obj):
-    try:
-        count = obj.childCount
-    except Exception:  # gone while being read
-        return
-    yield obj
-    for i in range(count):
-        child = obj.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def find(app, role, name):
-    for obj in walk(app):
-        if obj.getRole() == role and obj.name == name:
-            return obj
-    return None
-
-
-def press(app, role, name):
-    obj = find(app, role, name)
-    check(obj is not None, f"no {pyatspi.Role(role)} named {name!r} to press")
-    if obj is not None:
-        obj.queryAction().doAction(0)
 
 
 app = find_app()
@@ -108,13 +76,6 @@ def on_event(event):
 
 
 pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
-
-
-def later(seconds, action):
-    def run():
-        action()
-        return False
-    GLib.timeout_add(int(seconds * 1000), run)
 
 
 later(0.3, lambda: press(app, pyatspi.ROLE_RADIO_BUTTON, "Slow"))

@@ -3,9 +3,12 @@
 # switched on, in a private D-Bus session, and reads it through AT-SPI as a
 # screen reader does (screen_reader.py). Needs the test sound server of
 # scripts/run-tests.sh (PULSE_SERVER) for the readings of a playing sweep.
-# Usage: screen_reader.sh PROGRAM
+# Usage: screen_reader.sh PROGRAM [READER.py [ARGUMENTS...]]: the reader
+# (screen_reader.py unless named) reads the program started with the arguments.
 set -u
 program=$1
+reader=${2:-screen_reader.py}
+shift $(( $# < 2 ? $# : 2 ))
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb dbus-daemon /usr/libexec/at-spi-bus-launcher; do
   command -v "$tool" >/dev/null || { echo "screen_reader: $tool is missing (packages xvfb, dbus-daemon, at-spi2-core)"; exit 1; }
@@ -32,9 +35,9 @@ dbus-daemon --session --fork --nopidfile --print-address=6 --print-pid=7 6>"$d/b
 bus=$(cat "$d/bus.pid")
 export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$d/bus")
 
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" >"$d/window.log" 2>&1 &
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" "$@" >"$d/window.log" 2>&1 &
 q=$!
-/usr/bin/python3 "$here/screen_reader.py"
+/usr/bin/python3 "$here/$reader"
 status=$?
 if [ $status -ne 0 ]; then
   echo "the window said:"

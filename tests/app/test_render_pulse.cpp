@@ -36,12 +36,14 @@ TEST(PulseRenderDevices, ListedDeviceOpensTheWindow)
       rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
   ASSERT_EQ(list.code, kExitDone);
   EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
-  // "index<TAB>system<TAB>name", the default one marked: the server's.
+  // "index<TAB>system<TAB>name<TAB>what it plays", the default one marked:
+  // the server's, its null sink at 44100 Hz in stereo.
   const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.filter(QStringLiteral("(default)")).size(), 1) << list.out.toStdString();
   const QStringList fields = lines.filter(QStringLiteral("(default)")).value(0).split(QLatin1Char('\t'));
-  ASSERT_EQ(fields.size(), 4) << list.out.toStdString();
+  ASSERT_EQ(fields.size(), 5) << list.out.toStdString();
+  EXPECT_EQ(fields[3], QStringLiteral("44100 Hz, 2 channels"));
   bool numeric = false;
   fields[0].toUInt(&numeric);
   EXPECT_TRUE(numeric);
@@ -63,23 +65,34 @@ TEST(JackRenderDevices, ListsJackAndOpensTheWindowOnItsSystem)
       rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
   ASSERT_EQ(list.code, kExitDone);
   EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
-  EXPECT_TRUE(list.out.startsWith("0\tjack\tsystem\t(default)\n")) << list.out.toStdString();
+  EXPECT_TRUE(list.out.startsWith("0\tjack\tsystem\t44100 Hz, 2 channels\t(default)\n")) << list.out.toStdString();
   EXPECT_TRUE(WindowStaysUp(QStringLiteral("jack:system")));
 }
 
-// Bare ALSA: its default device, named with its system.
+// Bare ALSA: its default device, named with its system, and what its card
+// plays: a card without 44.1 kHz has the window's sound converted.
 TEST(AlsaRenderDevices, ListsAlsaDefaultAndOpensTheWindowOnIt)
 {
-  wavetest::AlsaCard card;
-  ASSERT_TRUE(card.Ready());
-  const wavetest::OnlySystem only(wavetest::System::kAlsa, card.Dir());
-  QTemporaryDir dir;
-  const rendertest::Run list =
-      rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
-  ASSERT_EQ(list.code, kExitDone);
-  EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
-  EXPECT_EQ(list.out, QByteArray("0\talsa\tdefault\t(default)\n"));
-  EXPECT_TRUE(WindowStaysUp(QStringLiteral("alsa:default")));
+  const struct {
+    int rate;
+    const char* listed;
+  } cases[] = {
+      {44100, "0\talsa\tdefault\t44100 Hz, 2 channels\t(default)\n"},
+      {48000, "0\talsa\tdefault\t48000 Hz, 2 channels, 44100 Hz converted by libsoxr\t(default)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    wavetest::AlsaCard card(c.rate);
+    ASSERT_TRUE(card.Ready());
+    const wavetest::OnlySystem only(wavetest::System::kAlsa, card.Dir());
+    QTemporaryDir dir;
+    const rendertest::Run list =
+        rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(list.code, kExitDone);
+    EXPECT_TRUE(list.err.isEmpty()) << list.err.toStdString();
+    EXPECT_EQ(list.out.toStdString(), c.listed);
+    EXPECT_TRUE(WindowStaysUp(QStringLiteral("alsa:default")));
+  }
 }
 
 // No system answers: one line, exit 1, and none of the libraries' notes.

@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <fstream>
 #include <vector>
@@ -23,23 +21,14 @@
 #include "panel/signals/signals_panel.h"
 #include "panel/signals/speaker_check_view.h"
 #include "panel/signals/speaker_picture.h"
+#include "tests/app/signals_panel_support.h"
 #include "tests/app/test_render_support.h"
 
 namespace {
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::int16_t> ReadShorts(const QString& path)
-{
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-  if (!f)
-    return {};
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames * info.channels));
-  sf_read_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-  sf_close(f);
-  return samples;
-}
+using signalstest::ReadShorts;
 
 // The panel's play ends on its own thread; its report comes through the loop.
 bool WaitUntilStopped(SignalsPanel& panel)
@@ -105,10 +94,10 @@ TEST(SignalsPanel, StopFadesOutAndClosesTheDevice)
   }, 5000));
   ASSERT_TRUE(WaitUntilStopped(panel));
   const std::vector<std::int16_t>& played = stepped.Played();
-  // The four blocks queued before the Stop (4 x 2048 frames), then the 5 ms
+  // The four blocks queued before the Stop (4 x 100 ms), then the 5 ms
   // fade of 220 frames (5 ms of 44100 Hz, 220.5 rounded to even) down to
   // the dither's one step.
-  EXPECT_EQ(stepped.PlayedFrames(), 4 * 2048 + 220u);
+  EXPECT_EQ(stepped.PlayedFrames(), 4 * 4410 + 220u);
   for (std::size_t i = played.size() - 4; i < played.size(); ++i)
     EXPECT_LE(std::abs(played[i]), 1) << i;
   EXPECT_FALSE(stepped.IsOpen());
@@ -152,7 +141,7 @@ TEST(SignalsPanel, AnOutputInUseIsSaidInThePanel)
   p.device.RefuseOpen(MMSYSERR_ALLOCATED);
   p.panel.start->click();
   ASSERT_TRUE(WaitUntilStopped(p.panel));
-  EXPECT_EQ(p.panel.Message(), QStringLiteral("the output is busy: stop the classic panel's sound first"));
+  EXPECT_EQ(p.panel.Message(), QStringLiteral("the output is busy: something else plays on it"));
 }
 
 TEST(SignalsPanel, EveryPresetRoundTripsThroughItsFile)

@@ -171,27 +171,34 @@ inline testing::AssertionResult TestSink(System system, std::optional<AlsaCard>&
   return testing::AssertionSuccess();
 }
 
-// A JACK client with two inputs that keeps every frame it is given as
-// 16-bit samples (RtAudio hands JACK sample / 32768, so this is exact).
+// A JACK client with inputs (two unless asked otherwise) that keeps every
+// frame it is given: its first two channels as 16-bit samples (RtAudio
+// hands JACK sample / 32768, so this is exact), and, asked to, every
+// channel as the floats JACK carried (a converted or exact stream's).
 class JackRecorder {
 public:
   static constexpr const char* kName = "quorvox-recorder";
+  static constexpr unsigned kMaxChannels = 8;
 
   ~JackRecorder() { Close(); }
 
-  // `exact`: also keeps JACK's own floats (a converted stream's are no
-  // 16-bit samples), for `seconds` at `rate`.
-  testing::AssertionResult Start(bool exact = false, int seconds = 20, int rate = 48000)
+  // `exact`: keeps the floats too, for `seconds` at `rate`.
+  testing::AssertionResult Start(bool exact = false, int seconds = 20, int rate = 48000, unsigned channels = 2)
   {
+    channels_ = std::clamp(channels, 1u, kMaxChannels);
     samples_.assign(std::size_t{60} * 44100 * 2, 0);
-    floats_.assign(exact ? std::size_t{2} * seconds * rate : 0, 0.f);
+    floats_.assign(exact ? std::size_t{channels_} * seconds * rate : 0, 0.f);
     client_ = jack_client_open(kName, JackNoStartServer, nullptr);
     if (!client_)
       return testing::AssertionFailure() << "the JACK recorder found no server";
-    in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    for (unsigned c = 0; c < channels_; ++c) {
+      in_[c] = jack_port_register(client_, ("in_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                  JackPortIsInput, 0);
+      if (!in_[c])
+        return testing::AssertionFailure() << "the JACK recorder's port " << c + 1 << " was refused";
+    }
     jack_set_process_callback(client_, &JackRecorder::Process, this);
-    if (!in_[0] || !in_[1] || jack_activate(client_) != 0)
+    if (jack_activate(client_) != 0)
       return testing::AssertionFailure() << "the JACK recorder could not start";
     return testing::AssertionSuccess();
   }
@@ -199,15 +206,15 @@ public:
   std::vector<std::int16_t> Stop()
   {
     Close();
-    const std::size_t n = frames_.load();
+    const std::size_t n = std::min(frames_.load(), samples_.size() / 2);
     return std::vector<std::int16_t>(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n));
   }
 
-  // After Stop: what JACK carried, float for float.
+  // After Stop: what JACK carried, float for float, interleaved.
   std::vector<float> Floats() const
   {
-    const std::size_t n = std::min(frames_.load(), floats_.size() / 2);
-    return std::vector<float>(floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(2 * n));
+    const std::size_t n = std::min(frames_.load(), floats_.size() / channels_);
+    return std::vector<float>(floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(channels_ * n));
   }
 
 private:
@@ -223,23 +230,24 @@ private:
   static int Process(jack_nframes_t n, void* arg)
   {
     auto* self = static_cast<JackRecorder*>(arg);
-    const auto* l = static_cast<const float*>(jack_port_get_buffer(self->in_[0], n));
-    const auto* r = static_cast<const float*>(jack_port_get_buffer(self->in_[1], n));
-    std::size_t at = self->frames_.load(std::memory_order_relaxed);
-    for (jack_nframes_t i = 0; i < n && 2 * at + 1 < self->samples_.size(); ++i, ++at) {
-      self->samples_[2 * at] = static_cast<std::int16_t>(std::lrintf(l[i] * 32768.f));
-      self->samples_[2 * at + 1] = static_cast<std::int16_t>(std::lrintf(r[i] * 32768.f));
-      if (2 * at + 1 < self->floats_.size()) {
-        self->floats_[2 * at] = l[i];
-        self->floats_[2 * at + 1] = r[i];
+    const unsigned channels = self->channels_;
+    const std::size_t at = self->frames_.load(std::memory_order_relaxed);
+    for (unsigned c = 0; c < channels; ++c) {
+      const auto* in = static_cast<const float*>(jack_port_get_buffer(self->in_[c], n));
+      for (jack_nframes_t i = 0; i < n; ++i) {
+        if (c < 2 && 2 * (at + i) + 1 < self->samples_.size())
+          self->samples_[2 * (at + i) + c] = static_cast<std::int16_t>(std::lrintf(in[i] * 32768.f));
+        if (channels * (at + i) + c < self->floats_.size())
+          self->floats_[channels * (at + i) + c] = in[i];
       }
     }
-    self->frames_.store(at, std::memory_order_release);
+    self->frames_.store(at + n, std::memory_order_release);
     return 0;
   }
 
   jack_client_t* client_ = nullptr;
-  jack_port_t* in_[2] = {nullptr, nullptr};
+  unsigned channels_ = 2;
+  jack_port_t* in_[kMaxChannels] = {};
   std::vector<std::int16_t> samples_;
   std::vector<float> floats_;
   std::atomic<std::size_t> frames_{0};
@@ -301,7 +309,12 @@ private:
 // that kill or freeze it; this process sees it alone while it lives.
 class OwnServer {
 public:
-  explicit OwnServer(System system, int rate = 44100) : system_(system), rate_(rate) {}
+  // For PulseAudio and PipeWire, the null sink's channels and sample
+  // format as the servers name it (s16le, s24le, float32le).
+  explicit OwnServer(System system, int rate = 44100, int channels = 2, const char* format = "s16le")
+      : system_(system), rate_(rate), channels_(channels), format_(QString::fromLatin1(format))
+  {
+  }
   ~OwnServer()
   {
     only_.reset();
@@ -313,7 +326,9 @@ public:
     if (!dir_.isValid())
       return testing::AssertionFailure() << "no temporary directory";
     QString said;
-    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_)}, &said) != 0)
+    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_), QString::number(channels_),
+                format_},
+               &said) != 0)
       return testing::AssertionFailure() << "no " << NameOf(system_) << " server of the test's own: "
                                          << said.toStdString();
     only_.emplace(system_, Dir());
@@ -362,6 +377,8 @@ private:
 
   System system_;
   int rate_;
+  int channels_;
+  QString format_;
   QTemporaryDir dir_;
   std::optional<OnlySystem> only_;
 };

@@ -1,0 +1,433 @@
+// A format asked for exactly (a measurement signal's rate, sample format and
+// channels) reaches the sink as it is, sample for sample and each channel at
+// its own speaker: PulseAudio's and PipeWire's null sinks at 48000 Hz with 6
+// and 8 channels in 24-bit and float, their channels in an order of their
+// own; JACK at 48000 and 96000 Hz, one port a channel. An output that
+// cannot take it refuses the open and says what it takes. On JACK at 48000
+// and 96000 Hz, --play --signal sounds as its --render at the server's rate,
+// and the classic --play as its render converted by the same converter.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include "devices/rtaudio/converter.h"
+#include "devices/waveout_rtaudio.h"
+#include "tests/app/test_render_support.h"
+#include "tests/app/test_sound_systems.h"
+#include "tests/app/test_waveout_support.h"
+
+namespace {
+
+using wavetest::NoteLog;
+using wavetest::OwnServer;
+using wavetest::System;
+
+constexpr unsigned kAllSpeakers = 0xFF;
+
+StreamFormat Exact(unsigned rate, StreamFormat::Sample sample, unsigned channels)
+{
+  StreamFormat f;
+  f.rate = rate;
+  f.sample = sample;
+  f.channels = channels;
+  f.speakers = kAllSpeakers >> (8 - channels);
+  f.exact = true;
+  return f;
+}
+
+// A second of frames no stretch of which repeats, every sample a step of
+// 24 bits (so a float carries it exactly too), no frame silent.
+std::vector<char> Signal(const StreamFormat& f, std::size_t frames)
+{
+  wavetest::Noise noise(20261231);
+  std::vector<char> bytes(frames * f.FrameBytes());
+  for (std::size_t i = 0; i < frames * f.channels; ++i) {
+    const std::int32_t step = (std::int32_t{noise.Next()} << 8) | (noise.Next() & 0xFF) | 1;  // never 0
+    if (f.sample == StreamFormat::Sample::kF32) {
+      const float x = static_cast<float>(step) / 8388608.f;
+      std::memcpy(&bytes[4 * i], &x, 4);
+    } else if (f.sample == StreamFormat::Sample::kS24) {
+      for (int b = 0; b < 3; ++b)
+        bytes[3 * i + b] = static_cast<char>((step >> (8 * b)) & 0xFF);
+    } else {
+      const auto s = static_cast<std::int16_t>(step >> 8 | 1);
+      std::memcpy(&bytes[2 * i], &s, 2);
+    }
+  }
+  return bytes;
+}
+
+std::vector<char> Bytes(const std::vector<float>& v)
+{
+  std::vector<char> b(v.size() * 4);
+  std::memcpy(b.data(), v.data(), b.size());
+  return b;
+}
+
+// The null sink's monitor recorded in our format and channel order.
+class Monitor {
+public:
+  testing::AssertionResult Start(const StreamFormat& f)
+  {
+    static const char* kPositions[] = {"front-left", "front-right", "front-center", "lfe",
+                                       "rear-left",  "rear-right",  "side-left",    "side-right"};
+    QStringList map;
+    for (unsigned c = 0; c < f.channels; ++c)
+      map << QString::fromLatin1(kPositions[c]);
+    const char* format = f.sample == StreamFormat::Sample::kF32   ? "float32le"
+                         : f.sample == StreamFormat::Sample::kS24 ? "s24le"
+                                                                  : "s16le";
+    parec_.setStandardOutputFile(dir_.filePath(QStringLiteral("monitor.raw")));
+    parec_.start(QStringLiteral("parec"),
+                 {QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
+                  QStringLiteral("testsink.monitor"), QStringLiteral("--format=") + QLatin1String(format),
+                  QStringLiteral("--rate=") + QString::number(f.rate),
+                  QStringLiteral("--channels=") + QString::number(f.channels),
+                  QStringLiteral("--channel-map=") + map.join(QLatin1Char(','))});
+    if (!parec_.waitForStarted(5000))
+      return testing::AssertionFailure() << "parec did not start";
+    for (int i = 0; i < 250; ++i) {
+      QProcess list;
+      list.start(QStringLiteral("pactl"),
+                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+      list.waitForFinished(5000);
+      if (!list.readAllStandardOutput().trimmed().isEmpty())
+        return testing::AssertionSuccess();
+      QThread::msleep(20);
+    }
+    return testing::AssertionFailure() << "parec did not attach to the monitor";
+  }
+
+  std::vector<char> Stop()
+  {
+    if (parec_.state() != QProcess::NotRunning && parec_.processId() > 0) {
+      ::kill(static_cast<pid_t>(parec_.processId()), SIGINT);
+      parec_.waitForFinished(5000);
+    }
+    QFile file(dir_.filePath(QStringLiteral("monitor.raw")));
+    if (!file.open(QIODevice::ReadOnly))
+      return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<char>(bytes.begin(), bytes.end());
+  }
+
+private:
+  QTemporaryDir dir_;
+  QProcess parec_;
+};
+
+// Plays `signal` once through one header and waits until it has been heard.
+void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& signal)
+{
+  NoteLog log;
+  HWAVEOUT h = 0;
+  device.SetFrameLimit(static_cast<std::int64_t>(signal.size() / f.FrameBytes()));  // as a play ends
+  ASSERT_EQ(device.OpenFormat(&h, f, &log), MMSYSERR_NOERROR) << device.OutputTakes();
+  EXPECT_EQ(device.Conversion(), "");
+  WAVEHDR header{};
+  header.lpData = signal.data();
+  header.dwBufferLength = static_cast<std::uint32_t>(signal.size());
+  ASSERT_EQ(device.waveOutPrepareHeader(h, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(device.waveOutWrite(h, &header, sizeof header), MMSYSERR_NOERROR);
+  EXPECT_TRUE(log.WaitFor([&] { return log.Count(MM_WOM_DONE) == 1; }, 10000));
+  EXPECT_EQ(device.Underruns(), 0u);
+  log.WaitFor([] { return false; }, 500);  // what the server holds plays out
+  EXPECT_EQ(device.waveOutReset(h), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutUnprepareHeader(h, &header, sizeof header), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutClose(h), MMSYSERR_NOERROR);
+  log.WaitFor([&] { return log.Count(MM_WOM_CLOSE) == 1; }, 5000);
+}
+
+// Whether `recorded` holds `whole` from its first sound to its end, and
+// silence after it.
+testing::AssertionResult HoldsExactly(const std::vector<char>& recorded, const std::vector<char>& whole,
+                                      std::size_t frame_bytes)
+{
+  const auto first_sound = [frame_bytes](const std::vector<char>& v) {
+    const auto sound = std::find_if(v.begin(), v.end(), [](char b) { return b != 0; });
+    const auto i = static_cast<std::size_t>(sound - v.begin());
+    return i - i % frame_bytes;
+  };
+  const std::vector<char> signal(whole.begin() + static_cast<std::ptrdiff_t>(first_sound(whole)), whole.end());
+  const std::size_t at = first_sound(recorded);
+  if (recorded.size() < at + signal.size())
+    return testing::AssertionFailure() << "the recording holds " << (recorded.size() - at) / frame_bytes
+                                       << " frames from its first sound, the signal " << signal.size() / frame_bytes;
+  const auto differs = std::mismatch(signal.begin(), signal.end(), recorded.begin() + static_cast<std::ptrdiff_t>(at));
+  if (differs.first != signal.end()) {
+    const std::size_t byte = static_cast<std::size_t>(differs.first - signal.begin());
+    return testing::AssertionFailure() << "the recording differs from frame " << byte / frame_bytes << " on (byte "
+                                       << byte % frame_bytes << " of the frame)";
+  }
+  const auto tail = recorded.begin() + static_cast<std::ptrdiff_t>(at + signal.size());
+  if (std::find_if(tail, recorded.end(), [](char b) { return b != 0; }) != recorded.end())
+    return testing::AssertionFailure() << "sound after the signal's end";
+  return testing::AssertionSuccess();
+}
+
+void PlaysExactlyOnTheNullSink(System system)
+{
+  const struct {
+    unsigned channels;
+    StreamFormat::Sample sample;
+    const char* sink_format;
+  } cases[] = {
+      {6, StreamFormat::Sample::kS24, "s24le"},
+      {8, StreamFormat::Sample::kS24, "s24le"},
+      {6, StreamFormat::Sample::kF32, "float32le"},
+      {8, StreamFormat::Sample::kF32, "float32le"},
+  };
+  for (const auto& c : cases) {
+    const StreamFormat f = Exact(48000, c.sample, c.channels);
+    SCOPED_TRACE(Describe(f));
+    OwnServer server(system, 48000, static_cast<int>(c.channels), c.sink_format);
+    ASSERT_TRUE(server.Start());
+    std::vector<char> signal = Signal(f, 48000);
+    Monitor monitor;
+    ASSERT_TRUE(monitor.Start(f));
+    RtAudioWaveOut device;
+    PlayOnce(device, f, signal);
+    EXPECT_TRUE(HoldsExactly(monitor.Stop(), signal, f.FrameBytes()));
+  }
+}
+
+TEST(PulseFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPulse); }
+TEST(PipeWireFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPipeWire); }
+
+// A sink that would have the server convert: another rate, fewer channels,
+// a sample format that cannot hold ours. The open is refused and says what
+// the sink takes.
+TEST(PulseFormats, ASinkThatWouldConvertRefusesSayingWhatItTakes)
+{
+  OwnServer server(System::kPulse, 48000, 2, "s16le");
+  ASSERT_TRUE(server.Start());
+  const struct {
+    StreamFormat format;
+  } cases[] = {
+      {Exact(44100, StreamFormat::Sample::kS16, 2)},
+      {Exact(48000, StreamFormat::Sample::kS16, 6)},
+      {Exact(48000, StreamFormat::Sample::kS24, 2)},
+      {Exact(48000, StreamFormat::Sample::kF32, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.format));
+    RtAudioWaveOut device;
+    NoteLog log;
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.OpenFormat(&h, c.format, &log), WAVERR_BADFORMAT);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(device.OutputTakes(), "48000 Hz, 16-bit, 2 channels");
+  }
+  // What it takes it plays.
+  RtAudioWaveOut device;
+  NoteLog log;
+  HWAVEOUT h = 0;
+  ASSERT_EQ(device.OpenFormat(&h, Exact(48000, StreamFormat::Sample::kS16, 2), &log), MMSYSERR_NOERROR);
+  EXPECT_EQ(device.waveOutClose(h), MMSYSERR_NOERROR);
+}
+
+}  // namespace
+
+namespace {
+
+std::optional<OutputDevice> JackOutput(const char* name)
+{
+  for (const OutputDevice& d : SystemOutputs("jack"))
+    if (d.name == name)
+      return d;
+  return std::nullopt;
+}
+
+// The signal as JACK carries it: each sample as a float, exactly.
+std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& f)
+{
+  if (f.sample == StreamFormat::Sample::kF32)
+    return signal;
+  std::vector<char> bytes(signal.size() / f.SampleBytes() * 4);
+  for (std::size_t i = 0; i < signal.size() / f.SampleBytes(); ++i) {
+    float x = 0;
+    if (f.sample == StreamFormat::Sample::kS16) {
+      std::int16_t v;
+      std::memcpy(&v, &signal[2 * i], 2);
+      x = static_cast<float>(v) / 32768.f;
+    } else {
+      const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
+      const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+      const auto v = static_cast<std::int32_t>(u << 8) >> 8;
+      x = static_cast<float>(v) / 8388608.f;
+    }
+    std::memcpy(&bytes[4 * i], &x, 4);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// One port a channel, connected in order; a server at its own rate.
+TEST(JackFormats, EachChannelOnItsPortAt48000And96000Hz)
+{
+  const struct {
+    unsigned rate;
+    StreamFormat::Sample sample;
+    unsigned channels;
+  } cases[] = {
+      {48000, StreamFormat::Sample::kS24, 6},
+      {96000, StreamFormat::Sample::kF32, 8},
+      {96000, StreamFormat::Sample::kS16, 1},
+  };
+  for (const auto& c : cases) {
+    const StreamFormat f = Exact(c.rate, c.sample, c.channels);
+    SCOPED_TRACE(Describe(f));
+    OwnServer server(System::kJack, static_cast<int>(c.rate));
+    ASSERT_TRUE(server.Start());
+    wavetest::JackRecorder recorder;
+    ASSERT_TRUE(recorder.Start(true, 4, static_cast<int>(c.rate), c.channels));
+    const auto output = JackOutput(wavetest::JackRecorder::kName);
+    ASSERT_TRUE(output);
+    std::vector<char> signal = Signal(f, c.rate);
+    RtAudioWaveOut device;
+    device.ChooseDevice(*output);
+    PlayOnce(device, f, signal);
+    recorder.Stop();
+    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), AsFloats(signal, f), std::size_t{4} * c.channels));
+  }
+}
+
+TEST(JackFormats, AServerAtAnotherRateOrTooFewPortsRefusesSayingWhatItTakes)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  wavetest::JackRecorder recorder;
+  ASSERT_TRUE(recorder.Start());
+  const auto output = JackOutput(wavetest::JackRecorder::kName);
+  ASSERT_TRUE(output);
+  for (const StreamFormat& f : {Exact(44100, StreamFormat::Sample::kS16, 2),
+                                Exact(96000, StreamFormat::Sample::kF32, 2),
+                                Exact(48000, StreamFormat::Sample::kF32, 3)}) {
+    SCOPED_TRACE(Describe(f));
+    RtAudioWaveOut device;
+    device.ChooseDevice(*output);
+    NoteLog log;
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.OpenFormat(&h, f, &log), WAVERR_BADFORMAT);
+    EXPECT_EQ(device.OutputTakes(), "48000 Hz, 32-bit float, 2 channels");
+  }
+}
+
+namespace {
+
+// A file's samples as floats, as libsndfile reads them: a 16-bit step over
+// 32768, as JACK carries it.
+std::vector<float> FloatsOf(const QString& path, int& rate, int& channels)
+{
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+  if (!f)
+    return {};
+  std::vector<float> v(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+  sf_readf_float(f, v.data(), info.frames);
+  sf_close(f);
+  rate = info.samplerate;
+  channels = info.channels;
+  return v;
+}
+
+}  // namespace
+
+// A signal without --rate is made at the server's: what reaches JACK is,
+// float for float, its render at that rate, to its last frame.
+TEST(JackFormats, PlayOfASignalSoundsAsItsRenderAtTheServersRate)
+{
+  const struct {
+    int rate;
+    const char* format;
+    const char* outputs;
+  } cases[] = {{48000, "s16", "2"}, {96000, "f32", "4"}, {48000, "s24", "6"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " " + c.format + " " + c.outputs);
+    OwnServer server(System::kJack, c.rate);
+    ASSERT_TRUE(server.Start());
+    QTemporaryDir out;
+    const QStringList signal = QStringList{"--signal", "exp-sweep", "--seconds", "1.5", "--format"} << c.format << "--outputs"
+                                                                                             << c.outputs;
+    const rendertest::Run rendered = rendertest::RunIn(
+        out.path(), signal + QStringList{"--rate", QString::number(c.rate), "--render", "r.wav"});
+    ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+    int rate = 0, channels = 0;
+    const std::vector<float> expected = FloatsOf(out.filePath(QStringLiteral("r.wav")), rate, channels);
+    ASSERT_EQ(rate, c.rate);
+
+    wavetest::JackRecorder recorder;
+    ASSERT_TRUE(recorder.Start(true, 4, c.rate, static_cast<unsigned>(channels)));
+    const rendertest::Run played = rendertest::RunIn(
+        out.path(), signal + QStringList{"--play", "--quiet", "--device", "jack:quorvox-recorder"});
+    QThread::msleep(200);
+    EXPECT_EQ(played.code, 0) << played.err.toStdString();
+    recorder.Stop();
+    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), Bytes(expected), std::size_t{4} * channels));
+  }
+}
+
+// The classic generator's 44100 Hz, converted: what reaches JACK is its
+// render converted offline by the same converter, sample for sample, until
+// the play's end cuts the filter's last ringing.
+TEST(JackFormats, ClassicPlayAt48000HzSoundsAsItsRenderConverted)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir out;
+  const QStringList settings = QStringList{"--speed", "slow", "--markers", "--range", "wide", "--seconds", "3.5"};
+  const rendertest::Run rendered = rendertest::RunIn(out.path(), QStringList{"--render", "r.wav"} + settings);
+  ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+  const rendertest::Wav wav = rendertest::ReadWav(out.filePath(QStringLiteral("r.wav")));
+  ASSERT_TRUE(wav.read);
+  const std::size_t frames = wav.Frames() * 48000 / 44100;
+  using rtaudio_backend::RateConverter;
+  const std::vector<float> converted =
+      RateConverter(44100, 48000, 2, RateConverter::Sample::kFloat32).ConvertAllFloat(wav.samples, frames);
+
+  wavetest::JackRecorder recorder;
+  ASSERT_TRUE(recorder.Start(true, 6, 48000));
+  const rendertest::Run played =
+      rendertest::RunIn(out.path(), QStringList{"--play", "--quiet", "--device", "jack:quorvox-recorder"} + settings);
+  QThread::msleep(200);
+  EXPECT_EQ(played.code, 0) << played.err.toStdString();
+  recorder.Stop();
+  const std::vector<char> recorded = Bytes(recorder.Floats());
+  // To the last 5 ms of the run: the stop may cut what the filter still holds.
+  std::vector<char> body = Bytes(converted);
+  body.resize((frames - 240) * 8);
+  std::size_t at = 0;
+  while (at < recorded.size() && recorded[at] == 0)
+    ++at;
+  at -= at % 8;
+  ASSERT_GE(recorded.size(), at + body.size());
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), recorded.begin() + static_cast<std::ptrdiff_t>(at)));
+  const auto tail = recorded.begin() + static_cast<std::ptrdiff_t>(at + frames * 8 + 48000 / 20 * 8);
+  EXPECT_TRUE(tail >= recorded.end() || std::all_of(tail, recorded.end(), [](char b) { return b == 0; }));
+}
+
+// What the output cannot take is said in one line, and nothing plays.
+TEST(JackFormats, APlayTheOutputCannotTakeSaysWhatItTakes)
+{
+  OwnServer server(System::kJack, 48000);
+  ASSERT_TRUE(server.Start());
+  QTemporaryDir out;
+  for (const QStringList& asked : {QStringList{"--rate", "44100"}, QStringList{"--outputs", "3"}}) {
+    SCOPED_TRACE(asked.join(QLatin1Char(' ')).toStdString());
+    const rendertest::Run played =
+        rendertest::RunIn(out.path(), QStringList{"--signal", "sine", "--seconds", "1", "--play", "--quiet"} + asked);
+    EXPECT_EQ(played.code, 1);
+    EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
+    EXPECT_TRUE(played.err.startsWith("quorvox: the output plays 48000 Hz, 32-bit float, 2 channels and cannot take "))
+        << played.err.toStdString();
+  }
+}
