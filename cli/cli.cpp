@@ -126,8 +126,13 @@ public:
     if (name == "render")
       return "the name of the WAV file to write";
     if (name == "device")
+#ifdef _WIN32
+      return "an output device's index, name or part of one, optionally after its sound system, as in "
+             "winmm:Speakers (quorvox --list-devices lists them)";
+#else
       return "an output device's index, name or part of one, optionally after its sound system, as in "
              "jack:system (quorvox --list-devices lists them)";
+#endif
     if (name == "range")
       return Alternatives(kRanges);
     if (name == "f1" || name == "f2")
@@ -360,60 +365,100 @@ Command ReadCommandLine(const std::vector<std::string>& args)
   return command;
 }
 
-std::string HelpText()
-{
-  return R"(Usage:
-  quorvox                       open the window on the default sound device
-  quorvox --device DEVICE       open the window on that output device: its
-                                index, name or part of one, optionally after
-                                its sound system (pulse, jack, alsa), as in
-                                jack:system or alsa:default
-  quorvox --signals             open the window with its Signals panel
-  quorvox --list-devices        list the output devices of every sound system
-                                (index, system, name, the default marked)
-  --verbose                     with either of the three above or --play:
+namespace {
+
+// The help's words for what differs by platform: Windows has one sound
+// system, a console, Ctrl+C alone, files with attributes rather than
+// permissions and links, and its window needs no display server.
+#ifdef _WIN32
+constexpr const char* kHelpDevice = R"(its sound system (winmm), as in
+                                winmm:Speakers or winmm:0)";
+constexpr const char* kHelpListing = R"(list the wave outputs Windows has (index,
+                                system, name, the default marked))";
+constexpr const char* kHelpVerbose = R"(with either of the three above or --play:
+                                say whether the thread that makes the sound
+                                runs at realtime priority)";
+constexpr const char* kHelpTerminal = "console";
+constexpr const char* kHelpPlayEnd = R"(or until Ctrl+C, which stops the sound at
+                                once and exits 0; on a console one line shows
+                                the time heard and the frequency sounding
+                                (--quiet hides it))";
+constexpr const char* kHelpStopped = "Ctrl+C";
+constexpr const char* kHelpReplaces = R"(it replaces the old one whole, with its attributes and security; a
+read-only file is refused.)";
+constexpr const char* kHelpNotOpened = "no output device was found or opened";
+#else
+constexpr const char* kHelpDevice = R"(its sound system (pulse, jack, alsa), as in
+                                jack:system or alsa:default)";
+constexpr const char* kHelpListing = R"(list the output devices of every sound system
+                                (index, system, name, the default marked))";
+constexpr const char* kHelpVerbose = R"(with either of the three above or --play:
                                 let the sound libraries' notes through to the
                                 terminal; the window and a play also say
                                 whether the thread that makes the sound runs
-                                at realtime priority
+                                at realtime priority)";
+constexpr const char* kHelpTerminal = "terminal";
+constexpr const char* kHelpPlayEnd = R"(or until Ctrl+C or SIGTERM, which stop the
+                                sound at once and exit 0; on a terminal one
+                                line shows the time heard and the frequency
+                                sounding (--quiet hides it))";
+constexpr const char* kHelpStopped = "Ctrl+C or SIGTERM";
+constexpr const char* kHelpReplaces = R"(it replaces the old one whole (a symbolic link's target), with its
+permissions.)";
+constexpr const char* kHelpNotOpened = R"(no display answers, no output device was found or opened, or the
+sound module cannot be loaded)";
+#endif
+
+}  // namespace
+
+std::string HelpText()
+{
+  return std::string(R"(Usage:
+  quorvox                       open the window on the default sound device
+  quorvox --device DEVICE       open the window on that output device: its
+                                index, name or part of one, optionally after
+                                )") + kHelpDevice + R"(
+  quorvox --signals             open the window with its Signals panel
+  quorvox --list-devices        )" + kHelpListing + R"(
+  --verbose                     )" + kHelpVerbose + R"(
   quorvox --render FILE.wav [settings]
                                 write what the window would play for those
                                 settings to a 16-bit stereo 44100 Hz WAV file
-                                (- for standard output, not a terminal),
+                                (- for standard output, not a )" + kHelpTerminal + R"(),
                                 without a display or a sound device
   quorvox --play [settings]     play what the window would play for those
                                 settings on the default output, or on the one
                                 --device names, with no window and no display:
                                 for --seconds S (a slow sweep ends by itself),
-                                or until Ctrl+C or SIGTERM, which stop the
-                                sound at once and exit 0; on a terminal one
-                                line shows the time heard and the frequency
-                                sounding (--quiet hides it)
+                                )" + kHelpPlayEnd + R"(
   quorvox --help                show this text
   quorvox --version             show the version
 
 Settings of a render or a play, as the window's controls take them
 (defaults: those the window starts with):
-  --channels in-phase|reverse|independent     relation of the right channel (in-phase)
-  --range wide|hf|speech|lf                   frequency range, fills F1 and F2 (speech)
-  --f1 TEXT, --f2 TEXT                        typed into the F1 and F2 edits
-  --mode log|linear                           sweep law (log)
+  --channels in-phase|reverse|independent
+                                relation of the right channel (in-phase)
+  --range wide|hf|speech|lf     frequency range, fills F1 and F2 (speech)
+  --f1 TEXT, --f2 TEXT          typed into the F1 and F2 edits
+  --mode log|linear             sweep law (log)
   --speed fast-smooth|fast-stepped|slow|manual|white|pink|no-sweep
-                                              sweep speed (fast-smooth)
-  --markers                                   half-octave markers (slow only)
-  --db-steps N                                level steps per 20 dB, 1..30 (20)
-  --left-level N, --right-level N             attenuation in steps, 0..26 (12)
-  --level N                                   both levels
-  --left-off, --right-off                     switch a channel off
-  --unlock                                    unlock the manual frequencies (manual only)
-  --manual-left P, --manual-right P           manual trackbar positions, 1..180,
-                                              180 at F1, 1 at F2 (manual only)
-  --chirp RATE                                switch the chirp on, RATE Hz per second
-  --seconds S                                 length, 0.0000114 (one frame) to 24347;
-                                              a render at every speed but slow needs
-                                              it, and it may cut a slow sweep short
-  --seed N                                    fixes the white noise (else it varies)
-  --quiet                                     no progress bar, no status line
+                                sweep speed (fast-smooth)
+  --markers                     half-octave markers (slow only)
+  --db-steps N                  level steps per 20 dB, 1..30 (20)
+  --left-level N, --right-level N
+                                attenuation in steps, 0..26 (12)
+  --level N                     both levels
+  --left-off, --right-off       switch a channel off
+  --unlock                      unlock the manual frequencies (manual only)
+  --manual-left P, --manual-right P
+                                manual trackbar positions, 1..180,
+                                180 at F1, 1 at F2 (manual only)
+  --chirp RATE                  switch the chirp on, RATE Hz per second
+  --seconds S                   length, 0.0000114 (one frame) to 24347;
+                                a render at every speed but slow needs it,
+                                and it may cut a slow sweep short
+  --seed N                      fixes the white noise (else it varies)
+  --quiet                       no progress bar, no status line
 
 Settings take effect in this order whatever their order here: channels, range,
 F1/F2, mode, speed, markers, dB steps, levels, channel switches, lock, manual
@@ -425,16 +470,15 @@ line each. An F1 or F2 of 0 Hz or below is refused by a logarithmic sweep, as
 in the window; elsewhere it plays as the window plays it, with a warning on
 stderr: 0 Hz as silence, below 0 Hz as the frequency above 0 with its phase
 inverted, beyond 22050 Hz either way as its alias. A text the edit reads as
-another number is warned of too. The file appears only when whole; it
-replaces the old one whole (a symbolic link's target), with its permissions.
+another number is warned of too. The file appears only when whole;
+)" + kHelpReplaces + R"(
 
-Exit status: 0 done (a play also when stopped by Ctrl+C or SIGTERM); 1 what
+Exit status: 0 done (a play also when stopped by )" + kHelpStopped + R"(); 1 what
 was asked for could not be written (the file, or standard output: full, or
-closed), no display answers, no output device was found or opened, or the
-sound module cannot be loaded; 2 a bad command line, a setting the window
-refuses (such as an F1 of 0 in a logarithmic sweep), or a --device that
-names no output device, or one its system did not answer for; 3 a play's
-sound was interrupted: the sound system ran out of sound (the machine was
-too busy) or the output went away, said on one line.
+closed), )" + kHelpNotOpened + R"(; 2 a bad command line, a setting
+the window refuses (such as an F1 of 0 in a logarithmic sweep), or a
+--device that names no output device, or one its system did not answer for;
+3 a play's sound was interrupted: the sound system ran out of sound (the
+machine was too busy) or the output went away, said on one line.
 )" + SignalHelpText();
 }

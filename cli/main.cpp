@@ -25,6 +25,7 @@
 #include "synth/types.h"
 #ifdef _WIN32
 #include "cli/windows/console_win.h"
+#include "cli/windows/window_program_win.h"
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,8 +50,14 @@ void Say(const std::string& line)
 }
 
 #ifdef _WIN32
-bool OpenStandardDescriptors()
+bool OpenStandardDescriptors(Action action)
 {
+#ifndef QUORVOX_CONSOLE_PROGRAM
+  if (action != Action::window)
+    UseParentConsole();
+#else
+  static_cast<void>(action);
+#endif
   const bool stdout_closed = ::_get_osfhandle(1) == -1;
   OpenStandardHandles();
   return stdout_closed;
@@ -128,7 +135,12 @@ int ListDevices(bool stdout_closed)
   const std::vector<OutputDevice> devices = ListOutputDevices(kListBoundMs, &given_up);
   const std::string silent = Unanswered(given_up);
   if (devices.empty()) {
-    Say("no output devices found: " + (silent.empty() ? "no sound server answers and ALSA has no output" : silent));
+#ifdef _WIN32
+    const char* none = "Windows lists no wave output";
+#else
+    const char* none = "no sound server answers and ALSA has no output";
+#endif
+    Say(std::string("no output devices found: ") + (silent.empty() ? none : silent));
     return kExitFailed;
   }
   if (!silent.empty())
@@ -173,10 +185,11 @@ int PlayOnDevice(const Command& command)
 
 int main(int argc, char* argv[])
 {
-  const bool stdout_closed = OpenStandardDescriptors();
 #ifdef _WIN32
   const Command command = ReadCommandLine(Utf8Arguments());  // argv is in the code page
+  const bool stdout_closed = OpenStandardDescriptors(command.action);
 #else
+  const bool stdout_closed = OpenStandardDescriptors();
   const Command command = ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 #endif
   KeepSoundLibrariesQuiet(!command.verbose);
@@ -196,5 +209,11 @@ int main(int argc, char* argv[])
                       PlayOutput{Say, !command.signal->quiet && StderrIsTerminal() ? stderr : nullptr, command.verbose});
   case Action::window: break;
   }
+#if defined(_WIN32) && defined(QUORVOX_CONSOLE_PROGRAM)
+  static_cast<void>(argc);
+  static_cast<void>(argv);
+  return StartWindowProgram();
+#else
   return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv);
+#endif
 }

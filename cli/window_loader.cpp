@@ -7,6 +7,8 @@
 #include "cli/window_module.h"
 #ifdef _WIN32
 #include <windows.h>
+
+#include "cli/windows/console_win.h"
 #else
 #include "devices/module_file.h"
 #endif
@@ -16,16 +18,6 @@ namespace {
 using Entry = const WindowModule* (*)();
 
 #ifdef _WIN32
-std::string Utf8(const std::wstring& w)
-{
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
-  if (n > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
-  s.resize(s.size() - 1);
-  return s;
-}
-
 // Beside the program; the Qt libraries it needs are found beside it too.
 Entry LoadEntry(std::string& why, std::string& path)
 {

@@ -56,19 +56,30 @@ add_custom_command(OUTPUT ${QUORVOX_ICO}
   DEPENDS ${QUORVOX_ICON_PNGS} ${CMAKE_SOURCE_DIR}/data/windows/make_ico.py VERBATIM)
 configure_file(data/windows/quorvox.rc.in ${CMAKE_BINARY_DIR}/quorvox.rc @ONLY)
 
-# A console program: --render, --list-devices and their messages and exit
-# codes work from a console as on Linux; started from the desktop, it lets
-# its console go before the window shows.
-# The window is a DLL beside the program, loaded only to open it, so that
-# a render, a play or a listing loads no Qt, as on Linux.
+# Two programs of the same sources, as Windows tools ship: quorvox.exe, a
+# window program, which Windows starts with no console (the Start menu,
+# Explorer); and quorvox.com, its console companion, which a console runs
+# for `quorvox`, so that a render, a play or a listing has the console's
+# output, exit status and Ctrl+C, while the window it opens goes to
+# quorvox.exe and the prompt comes back (docs/windows.md says why).
+# The window is a DLL beside them, loaded only to open it, so that a
+# render, a play or a listing loads no Qt, as on Linux.
 add_library(quorvox_window MODULE panel/window_main.cpp)
 set_target_properties(quorvox_window PROPERTIES PREFIX "" OUTPUT_NAME quorvox-window)
 target_link_libraries(quorvox_window PRIVATE quorvox_app)
-add_executable(quorvox cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
-set_target_properties(quorvox PROPERTIES AUTOMOC OFF)
-target_link_libraries(quorvox PRIVATE quorvox_cli)
-target_compile_definitions(quorvox PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
-add_dependencies(quorvox quorvox_window)
+configure_file(data/windows/quorvox.manifest.in ${CMAKE_BINARY_DIR}/quorvox.manifest @ONLY)
+set_property(SOURCE ${CMAKE_BINARY_DIR}/quorvox.rc APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/quorvox.manifest)
+add_executable(quorvox WIN32 cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
+add_executable(quorvox_console cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
+set_target_properties(quorvox_console PROPERTIES OUTPUT_NAME quorvox SUFFIX .com)
+target_compile_definitions(quorvox_console PRIVATE QUORVOX_CONSOLE_PROGRAM)
+foreach(program quorvox quorvox_console)
+  set_target_properties(${program} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${program} PRIVATE quorvox_cli)
+  target_compile_definitions(${program} PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
+  add_dependencies(${program} quorvox_window)
+endforeach()
+add_dependencies(quorvox_console quorvox)
 
 enable_testing()
 
@@ -85,25 +96,25 @@ add_test(NAME loop_tests COMMAND loop_tests)
 
 file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp ${CMAKE_SOURCE_DIR}/tests/app/*.h
   ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp ${CMAKE_SOURCE_DIR}/tests/windows/*.h)
-# Linux only: real sound servers, JACK, POSIX permissions and links, fork and wait,
+# Linux only: real sound servers, JACK, POSIX permissions and links, fork,
 # the dynamic loader's trace.
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX
-  "/test_(play|exact_formats|signal_files|signal_play|render_cli_safety|render_pulse|sound_window|waveout_rtaudio|wavfile|program_loading|surroundings|pulse_outputs)\\.cpp$|/test_sound_systems\\.h$")
+  "/test_(play|exact_formats|render_cli_safety|render_pulse|sound_window|waveout_rtaudio|wavfile|program_loading|surroundings|pulse_outputs|signal_files|signal_play|signals_panel_sound)\\.cpp$|/test_sound_systems\\.h$")
 add_executable(app_tests ${APP_TEST_SOURCES})
 target_link_libraries(app_tests PRIVATE quorvox_app Qt6::Test GTest::gtest SndFile::sndfile)
 # The tests run under Wine, which shows the build machine's files on a
 # drive of their own: the paths they are given start with it.
 set(QUORVOX_WINE_DRIVE "Z:" CACHE STRING "Wine's drive for the build machine's root")
 set(drive ${QUORVOX_WINE_DRIVE})
-target_compile_definitions(app_tests PRIVATE QUORVOX_PROGRAM="${drive}$<TARGET_FILE:quorvox>"
+target_compile_definitions(app_tests PRIVATE QUORVOX_PROGRAM="${drive}$<TARGET_FILE:quorvox_console>"
   QUORVOX_VERSION="${PROJECT_VERSION}" QUORVOX_MANUAL="${drive}${CMAKE_SOURCE_DIR}/data/quorvox.1.in"
   QUORVOX_SOURCE_DIR="${drive}${CMAKE_SOURCE_DIR}")
-add_dependencies(app_tests quorvox)
+add_dependencies(app_tests quorvox quorvox_console)
 add_test(NAME app_tests COMMAND app_tests)
 
 # The synthesis benchmarks; the playback ones need a Linux sound server.
 add_executable(quorvox_bench ${CMAKE_SOURCE_DIR}/bench/bench_programmes.cpp ${CMAKE_SOURCE_DIR}/bench/bench_sine.cpp)
 target_link_libraries(quorvox_bench PRIVATE quorvox_synth benchmark::benchmark benchmark::benchmark_main)
 
-install(TARGETS quorvox RUNTIME DESTINATION .)
+install(TARGETS quorvox quorvox_console RUNTIME DESTINATION .)
 install(TARGETS quorvox_window LIBRARY DESTINATION .)

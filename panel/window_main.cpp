@@ -196,7 +196,6 @@ static int WindowMain(const WindowRequest& request)
   WindowDialogs dialogs;
 #ifdef _WIN32
   LoadBundledFonts();
-  LeaveOwnConsole();
 #endif
   RealWaveOut device;
   // The Signals panel plays from a thread of its own: a device of its own on

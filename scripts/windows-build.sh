@@ -35,8 +35,8 @@ runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 package=$build/Quorvox
 rm -rf "$package" "$build/Quorvox-windows-x64.zip"
 mkdir -p "$package/platforms" "$package/styles"
-cp "$build/quorvox.exe" "$build/quorvox-window.dll" "$package/"
-x86_64-w64-mingw32-strip "$package/quorvox.exe" "$package/quorvox-window.dll"
+# The window program, its console companion and the window's module.
+cp "$build/quorvox.exe" "$build/quorvox.com" "$build/quorvox-window.dll" "$package/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" \
   "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$package/"
 # The window's platform, and the one a render runs on with no window.
@@ -46,12 +46,24 @@ cp "$qt/plugins/styles/"*.dll "$package/styles/" 2>/dev/null || rmdir "$package/
 mkdir -p "$package/fonts"
 cp /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf \
   "$package/fonts/"
-cp /usr/share/doc/fonts-dejavu-extra/copyright "$package/fonts/COPYRIGHT.txt"
-cp "$root/data/copyright" "$package/COPYRIGHT.txt"
+# Text files as Windows' own tools show them: CRLF line ends.
+crlf() { sed 's/\r$//; s/$/\r/' "$@"; }
+crlf /usr/share/doc/fonts-dejavu-extra/copyright >"$package/fonts/COPYRIGHT.txt"
+# Quorvox's licence, then what the libraries beside it come under, with the
+# licence texts the LGPL asks to go along (the installer's licence page
+# shows COPYRIGHT.txt).
+{ crlf "$root/LICENSE"; printf '\r\n\r\n'; crlf "$root/data/windows/bundled-libraries.txt"; } >"$package/COPYRIGHT.txt"
+mkdir -p "$package/licenses"
+crlf /usr/share/common-licenses/LGPL-3 >"$package/licenses/LGPL-3.txt"
+crlf /usr/share/common-licenses/GPL-3 >"$package/licenses/GPL-3.txt"
+crlf /usr/share/doc/mingw-w64-common/copyright >"$package/licenses/mingw-w64.txt"
+# Without their debug sections (libstdc++ alone: 23.7 MB, 2 MB without).
+find "$package" -name '*.exe' -o -name '*.com' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip
 (cd "$build" && cmake -E tar cf Quorvox-windows-x64.zip --format=zip Quorvox)
 
 # The installer, with the folder's files named one by one, so that the
-# uninstaller removes exactly those.
+# uninstaller removes exactly those, and finds the ones a running Quorvox
+# holds.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 setup=$build/Quorvox-$version-setup.exe
 rm -f "$setup"
@@ -63,11 +75,16 @@ rm -f "$setup"
     echo "SetOutPath \"\$INSTDIR${d:+\\${d//\//\\}}\""
     find "./$d" -mindepth 1 -maxdepth 1 -type f | sort | while read -r f; do echo "File \"$package/${f#./}\""; done
   done >"$build/installer-files.nsh"
-  {
-    find . -type f | sort | while read -r f; do f=${f#./}; echo "Delete \"\$INSTDIR\\${f//\//\\}\""; done
-    find . -mindepth 1 -type d | sort -r | while read -r d; do d=${d#./}; echo "RMDir \"\$INSTDIR\\${d//\//\\}\""; done
-  } >"$build/installer-unfiles.nsh"
+  find . -type f | sort | while read -r f; do f=${f#./}; echo "Delete \"\$INSTDIR\\${f//\//\\}\""; done \
+    >"$build/installer-unfiles.nsh"
+  find . -mindepth 1 -type d | sort -r | while read -r d; do d=${d#./}; echo "RMDir \"\$INSTDIR\\${d//\//\\}\""; done \
+    >"$build/installer-undirs.nsh"
+  # A program or library of the folder that a running Quorvox holds.
+  find . -type f \( -name '*.exe' -o -name '*.com' -o -name '*.dll' \) | sort | while read -r f; do
+    f=${f#./}; echo "!insertmacro QuorvoxInUse \"\$INSTDIR\\${f//\//\\}\""
+  done >"$build/installer-inuse.nsh"
 )
 makensis -V2 -DVERSION="$version" -DOUTFILE="$setup" -DICON="$build/icons/quorvox.ico" \
-  -DFILES="$build/installer-files.nsh" -DUNFILES="$build/installer-unfiles.nsh" "$root/data/windows/installer.nsi" >&2
+  -DFILES="$build/installer-files.nsh" -DUNFILES="$build/installer-unfiles.nsh" -DUNDIRS="$build/installer-undirs.nsh" -DINUSE="$build/installer-inuse.nsh" \
+  -DLICENSE="$package/COPYRIGHT.txt" "$root/data/windows/installer.nsi" >&2
 echo "$package"

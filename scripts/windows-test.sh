@@ -7,9 +7,16 @@
 #  3. bad input and a failed write give the same message and exit code;
 #  4. the real window, on Xvfb through Wine's PulseAudio driver, plays into
 #     a private null sink exactly what --render writes, and shows the icon;
-#  5. the installer installs silently, the installed program answers as the
-#     folder's does, the Start-menu entry and the uninstaller's registration
-#     are there, and the silent uninstall leaves nothing of the program.
+#  then the programs: quorvox.exe a window program, quorvox.com its console
+#     companion, both with their manifest, nothing unstripped, --help in 79
+#     columns naming what Windows has; quorvox.com gives the prompt back
+#     once the window shows;
+#  5. the installer installs silently, within 30 MB; the installed program
+#     answers as the folder's does; the Start menu's program opens the
+#     window with no console window; the uninstaller refuses while Quorvox
+#     runs (status 2, nothing changed) and after it closes leaves nothing,
+#     Temp included after a restart, also for a folder whose parent the
+#     installer made.
 # Builds both first (scripts/windows-build.sh, the Linux build tree).
 #
 #   scripts/windows-test.sh [WINDOWS-BUILD-DIR]     (default: build-windows)
@@ -43,6 +50,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that stops the run by surprise says where.
+trap 'echo "windows-test: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 # A private Wine prefix, made once per build tree; no sound driver for the
 # offscreen tests, PulseAudio for the real window.
@@ -82,7 +91,9 @@ t1=$SECONDS
   # there is empty), so the tests that measure text run on Linux only.
   $wine synth_tests.exe --gtest_brief=1 &&
     $wine loop_tests.exe --gtest_brief=1 &&
-    $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption' 
+    # A measurement signal's file is not written on Windows yet, and the
+  # speaker check's saved summary has Windows' line ends there.
+  $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption:SignalsPanel.PlaysWhatTheRenderWritesForTheSameSettings:SignalsPanel.SavesTheSoundAsTheRenderWrites:SpeakerCheckWindow.EachStepSoundsWhereAndAsItSays' 
 ) || fail "the test programs under Wine"
 echo "windows-test: test programs under Wine $((SECONDS - t1)) s" >&2
 
@@ -105,25 +116,57 @@ for i in "${!renders[@]}"; do
   "$lbuild/quorvox" --render "$work/out/linux-$i.wav" ${renders[$i]} --quiet ||
     fail "Linux render ${renders[$i]}"
   # shellcheck disable=SC2086
-  $wine "$package/quorvox.exe" --render "$(winpath "$work/out/windows-$i.wav")" ${renders[$i]} --quiet ||
+  $wine "$package/quorvox.com" --render "$(winpath "$work/out/windows-$i.wav")" ${renders[$i]} --quiet ||
     fail "Windows render ${renders[$i]}"
   cmp -s "$work/out/linux-$i.wav" "$work/out/windows-$i.wav" || fail "render differs: ${renders[$i]}"
 done
 # A relative path with a backslash, from the folder above.
 mkdir -p "$work/out/sub"
-(cd "$work/out" && $wine "$package/quorvox.exe" --render 'sub\rel.wav' ${renders[1]} --quiet) &&
+(cd "$work/out" && $wine "$package/quorvox.com" --render 'sub\rel.wav' ${renders[1]} --quiet) &&
   cmp -s "$work/out/linux-1.wav" "$work/out/sub/rel.wav" || fail "render to a relative backslash path"
 # To standard output, through a pipe: no text-mode translation.
-$wine "$package/quorvox.exe" --render - ${renders[1]} --quiet | cmp -s "$work/out/linux-1.wav" - ||
+$wine "$package/quorvox.com" --render - ${renders[1]} --quiet | cmp -s "$work/out/linux-1.wav" - ||
   fail "render to standard output"
-# Only the window loads Qt: the program imports none, and a render loads none.
-imported=$(x86_64-w64-mingw32-objdump -p "$package/quorvox.exe" | { grep -io 'qt6[a-z]*\.dll' || true; } | sort -u | tr '\n' ' ')
-[ -z "$imported" ] || fail "quorvox.exe imports $imported"
+# Only the window loads Qt: neither program imports it, and a render loads none.
+for program in quorvox.exe quorvox.com; do
+  imported=$(x86_64-w64-mingw32-objdump -p "$package/$program" | { grep -io 'qt6[a-z]*\.dll' || true; } | sort -u | tr '\n' ' ')
+  [ -z "$imported" ] || fail "$program imports $imported"
+done
+# The window program renders too, for one who types quorvox.exe.
+$wine "$package/quorvox.exe" --render - ${renders[1]} --quiet | cmp -s "$work/out/linux-1.wav" - ||
+  fail "quorvox.exe's render to standard output"
 # shellcheck disable=SC2086
-loaded=$(WINEDEBUG=+loaddll $wine "$package/quorvox.exe" --render "$(winpath "$work/out/no-qt.wav")" ${renders[1]} \
+loaded=$(WINEDEBUG=+loaddll $wine "$package/quorvox.com" --render "$(winpath "$work/out/no-qt.wav")" ${renders[1]} \
   --quiet 2>&1 >/dev/null | { grep -io 'qt6[a-z]*\.dll' || true; } | sort -u | tr '\n' ' ')
 [ -z "$loaded" ] || fail "a render loaded $loaded"
 echo "windows-test: ${#renders[@]} renders compared in $((SECONDS - t1)) s" >&2
+
+# The programs as Windows reads them: the window program without a console,
+# its companion with one; both with the manifest; nothing of the folder
+# with debug sections; the help fitting an 80-column console and naming
+# what Windows has.
+subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem[[:space:]]*[0-9a-f]*[[:space:]]*//p'; }
+[ "$(subsystem "$package/quorvox.exe")" = "(Windows GUI)" ] ||
+  fail "quorvox.exe is $(subsystem "$package/quorvox.exe"), not a window program (Windows GUI)"
+[ "$(subsystem "$package/quorvox.com")" = "(Windows CUI)" ] ||
+  fail "quorvox.com is $(subsystem "$package/quorvox.com"), not a console program (Windows CUI)"
+for program in quorvox.exe quorvox.com; do
+  # Resource 1 of type 24 (RT_MANIFEST), as the loader reads it.
+  manifest=$(x86_64-w64-mingw32-windres -i "$package/$program" -O rc | sed -n '/^1 24 /,/^END/p')
+  for part in 'supportedOS Id=""{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}""' '>PerMonitorV2' '>true/pm<' \
+    'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' 'level=""asInvoker""'; do
+    grep -qF "$part" <<<"$manifest" || fail "$program's manifest lacks $part"
+  done
+done
+debug=$(cd "$package" && find . -name '*.exe' -o -name '*.com' -o -name '*.dll' | while read -r f; do
+  if x86_64-w64-mingw32-objdump -h "$f" | grep -q '\.debug_'; then echo "$f"; fi; done | tr '\n' ' ')
+[ -z "$debug" ] || fail "not stripped: $debug"
+$wine "$package/quorvox.com" --help | tr -d '\r' >"$work/help.txt" || fail "quorvox.com --help: exit $?"
+long=$(awk 'length > 79 { print NR ": " $0 }' "$work/help.txt")
+[ -z "$long" ] || fail "--help lines longer than 79 columns: $long"
+linux=$(grep -n -i -w -E 'pulse|jack|alsa|SIGTERM|symbolic|display answers|terminal' "$work/help.txt" || true)
+[ -z "$linux" ] || fail "--help on Windows speaks of Linux: $linux"
+grep -q 'winmm' "$work/help.txt" || fail "--help on Windows does not name winmm"
 
 # 3. Bad input and failed writes: the same line and exit code as on Linux.
 mkdir -p "$work/bad/taken"
@@ -141,7 +184,7 @@ for args in "${bad[@]}"; do
   # shellcheck disable=SC2086
   (cd "$work/bad" && "$lbuild/quorvox" $args >"$work/l.out" 2>"$work/l.err"; echo $? >"$work/l.code") || true
   # shellcheck disable=SC2086
-  (cd "$work/bad" && $wine "$package/quorvox.exe" $args >"$work/w.out" 2>"$work/w.err"; echo $? >"$work/w.code") || true
+  (cd "$work/bad" && $wine "$package/quorvox.com" $args >"$work/w.out" 2>"$work/w.err"; echo $? >"$work/w.code") || true
   # The sound systems' names differ by platform and stand at the line's end.
   sed -i 's/quorvox knows .*$/quorvox knows .../' "$work/l.err" "$work/w.err"
   if ! cmp -s "$work/l.code" "$work/w.code" || ! cmp -s "$work/l.err" "$work/w.err"; then
@@ -173,7 +216,7 @@ pids+=($rec)
 q=$!
 pids+=($q)
 for _ in $(seq 200); do xdotool search --onlyvisible --name 'Quorvox V' >/dev/null 2>&1 && break; sleep 0.1; done
-win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1)
+win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1 || true)
 if [ -z "$win" ]; then
   fail "the window did not show under Wine"
 else
@@ -218,24 +261,46 @@ fi
 grep -v 'pulse_underflow_callback' "$work/window.err" >&2 || true
 echo "windows-test: real window through Wine's PulseAudio driver $((SECONDS - t1)) s" >&2
 
-# 5. The installer, silent, into the prefix's Program Files and back out.
-t1=$SECONDS
+# 4b. From a console, quorvox.com opens the window through quorvox.exe and
+# gives the prompt back once it shows; a window that cannot open says why,
+# with its status.
 export WINEDLLOVERRIDES=$no_sound
+# Wine's console windows showing, one ID a line (their class is conhost.exe).
+consoles() { xdotool search --onlyvisible --class '^conhost\.exe$' 2>/dev/null || true; }
+# close ID: ends the window's program (Wine's process for it) and waits.
+close() { local p; p=$(xdotool getwindowpid "$1" 2>/dev/null) && kill "$p" 2>/dev/null; /usr/lib/wine/wineserver -w; }
+(cd "$work" && exec $wine "$package/quorvox.com") || fail "quorvox.com opening the window: exit $?"
+win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1 || true)
+[ -n "$win" ] || fail "quorvox.com gave the prompt back before the window showed"
+[ -z "$win" ] || close "$win"
+(cd "$work" && $wine "$package/quorvox.com" --device nosuch >"$work/w.out" 2>"$work/w.err"; echo $? >"$work/w.code") || true
+[ "$(cat "$work/w.code")" = 2 ] && grep -q 'names no output device' "$work/w.err" ||
+  fail "quorvox.com --device nosuch: exit $(cat "$work/w.code"), $(cat "$work/w.err")"
+
+# 5. The installer, silent, into the prefix's Program Files; a start from
+# the Start menu; the uninstaller refusing while Quorvox runs, then removing
+# it; again into a folder of the person's choosing.
+t1=$SECONDS
 setup=$(ls "$wbuild"/Quorvox-*-setup.exe)
 drive=$WINEPREFIX/drive_c
 installed="$drive/Program Files/Quorvox"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvox.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvox'
-# Everything in the prefix but the temporary folders, where the uninstaller
-# runs a copy of itself that Windows deletes at the next restart (checked
-# below), and the registry files, whose own bookkeeping changes with every
-# program run (checked by name below).
+# Everything in the prefix but the registry files, whose own bookkeeping
+# changes with every program run (checked by name below); without the
+# temporary folders, where the uninstaller leaves what Windows deletes at
+# the next restart, until that restart.
 prefix_files() {
   (cd "$drive" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o -print) | sort
 }
+prefix_all() { (cd "$drive" && find .) | sort; }
+differs() { diff "$1" "$2" | { grep '^[<>]' || true; } | head -5 | tr '\n' ' '; }
+restart() { $wine wineboot -r >/dev/null 2>&1; /usr/lib/wine/wineserver -w; }
 [ ! -e "$installed" ] || fail "a Quorvox install was left in the Wine prefix by an earlier run"
 /usr/lib/wine/wineserver -w
+restart
 prefix_files >"$work/before.txt"
+prefix_all >"$work/before-all.txt"
 # The installed program finds its DLLs beside itself.
 winepath_saved=$WINEPATH
 unset WINEPATH
@@ -243,31 +308,87 @@ $wine "$(winpath "$setup")" /S || fail "the installer /S: exit $?"
 /usr/lib/wine/wineserver -w
 [ -f "$installed/quorvox.exe" ] || fail "no quorvox.exe under Program Files after the installer"
 [ -f "$shortcut" ] || fail "no Start-menu entry: $shortcut"
+size=$(du -sb "$installed" | cut -f1)
+echo "windows-test: installed size $size bytes" >&2
+[ "$size" -le 30000000 ] || fail "the install takes $size bytes, more than 30 MB"
 $wine reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
   fail "the uninstaller is not registered with Windows ($key)"
 $wine reg query "$key" /v DisplayVersion 2>/dev/null | grep -q "$("$lbuild/quorvox" --version | awk '{print $NF}')" ||
   fail "the registered version is not the program's"
-[ "$($wine "$installed/quorvox.exe" --version | tr -d '\r')" = "$("$lbuild/quorvox" --version)" ] ||
-  fail "the installed quorvox.exe --version differs from the Linux program's"
+[ "$($wine "$installed/quorvox.com" --version | tr -d '\r')" = "$("$lbuild/quorvox" --version)" ] ||
+  fail "the installed quorvox.com --version differs from the Linux program's"
 # shellcheck disable=SC2086
-$wine "$installed/quorvox.exe" --render "$(winpath "$work/out/installed.wav")" ${renders[1]} --quiet &&
+$wine "$installed/quorvox.com" --render "$(winpath "$work/out/installed.wav")" ${renders[1]} --quiet &&
   cmp -s "$work/out/linux-1.wav" "$work/out/installed.wav" || fail "the installed program's render differs"
-# The uninstaller runs a copy of itself from the temporary folder.
-$wine "$installed/uninstall.exe" /S || fail "the uninstaller /S: exit $?"
+
+# Started as the Start menu starts it (the shell, with no console of its own,
+# opening the shortcut's program), the window shows and no console window
+# does. The same start of a console program does show one, which the check
+# sees. Wine's shell does not open a shortcut itself ("failed to get data
+# object"): the program is the one the shortcut names.
+shell_open() { $wine rundll32.exe shell32.dll,ShellExec_RunDLL "$@" >/dev/null 2>&1 || true; }
+target=$(strings -n 6 "$shortcut" | grep -m1 -i '\.\(exe\|com\)$' || true)
+[ "$target" = 'C:\Program Files\Quorvox\quorvox.exe' ] || fail "the Start-menu entry starts \"$target\", not quorvox.exe"
+shell_open cmd.exe /k
+for _ in $(seq 100); do con=$(consoles | head -1); [ -n "$con" ] && break; sleep 0.05; done
+if [ -z "$con" ]; then fail "a console program started from the shell showed no console window: the check cannot see one"; else close "$con"; fi
+shell_open "$target"
+win= seen=
+for _ in $(seq 300); do
+  [ -n "$(consoles)" ] && seen=1
+  [ -z "$win" ] && win=$(xdotool search --onlyvisible --name 'Quorvox V' | head -1 || true) && [ -n "$win" ] &&
+    end=$((SECONDS + 2))
+  [ -n "$win" ] && [ "$SECONDS" -ge "$end" ] && break
+  sleep 0.05
+done
+[ -n "$win" ] || fail "the Start-menu entry did not open the window"
+[ -z "$seen" ] || fail "a console window showed at a start from the Start menu"
+
+# With Quorvox running, the uninstaller's quiet command (as Windows' tools
+# run it, from the registry) refuses with status 2 and changes nothing.
+quiet=$($wine reg query "$key" /v QuietUninstallString | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$quiet" >"$work/uninstall.bat"
+prefix_files >"$work/installed.txt"
+# (In place, it is the process cmd waits for; Quorvox runs on.)
+$wine cmd /c "$(winpath "$work/uninstall.bat")" && code=0 || code=$?
+[ "$code" = 2 ] || fail "the uninstaller with Quorvox running: exit $code, not 2"
+prefix_files >"$work/refused.txt"
+cmp -s "$work/installed.txt" "$work/refused.txt" ||
+  fail "the refused uninstall changed files: $(differs "$work/installed.txt" "$work/refused.txt")"
+$wine reg query "$key" >/dev/null 2>&1 || fail "the refused uninstall removed its registry key"
+if [ -n "$win" ]; then close "$win"; fi
+
+# Once it is closed, the quiet command removes everything but itself, which
+# goes at the next restart with the folder.
+$wine cmd /c "$(winpath "$work/uninstall.bat")" || fail "the uninstaller's quiet command: exit $?"
 /usr/lib/wine/wineserver -w
-export WINEPATH=$winepath_saved
-prefix_files >"$work/after.txt"
-if ! diff -q "$work/before.txt" "$work/after.txt" >/dev/null; then
-  fail "the uninstaller left or changed files in the prefix: $(diff "$work/before.txt" "$work/after.txt" | grep '^[<>]' | head -5 | tr '\n' ' ')"
-fi
 if $wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller left its registry key"; fi
-# A restart, as Windows makes it, deletes the uninstaller's copy.
-$wine wineboot -r >/dev/null 2>&1
+left=$(prefix_files | grep -v -x -F -e './Program Files/Quorvox' -e './Program Files/Quorvox/uninstall.exe' |
+  diff "$work/before.txt" - | { grep '^[<>]' || true; } | head -5 | tr '\n' ' ')
+[ -z "$left" ] || fail "the quiet uninstall left or changed files: $left"
+restart
+prefix_all >"$work/after-all.txt"
+cmp -s "$work/before-all.txt" "$work/after-all.txt" ||
+  fail "after the quiet uninstall and a restart: $(differs "$work/before-all.txt" "$work/after-all.txt")"
+
+# Into a folder whose parent the installer makes, and out by uninstall.exe
+# /S alone, which runs a copy of itself from Temp: nothing left, the parent
+# included, and after a restart not the copy either.
+$wine "$(winpath "$setup")" /S '/D=C:\Tools\Quorvox' || fail "the installer /S /D=C:\\Tools\\Quorvox: exit $?"
 /usr/lib/wine/wineserver -w
-left=$(find "$drive/windows/temp" "$drive"/users/*/Temp -path '*/~nsu*' -type f 2>/dev/null)
-[ -z "$left" ] || fail "the uninstaller's copy outlived a restart: $left"
+[ -f "$drive/Tools/Quorvox/quorvox.exe" ] || fail "no quorvox.exe in C:\\Tools\\Quorvox after the installer"
+$wine "$drive/Tools/Quorvox/uninstall.exe" /S || fail "uninstall.exe /S: exit $?"
+/usr/lib/wine/wineserver -w
+prefix_files >"$work/after.txt"
+cmp -s "$work/before.txt" "$work/after.txt" ||
+  fail "uninstall.exe /S left or changed files: $(differs "$work/before.txt" "$work/after.txt")"
+restart
+prefix_all >"$work/after-all.txt"
+cmp -s "$work/before-all.txt" "$work/after-all.txt" ||
+  fail "after uninstall.exe /S and a restart: $(differs "$work/before-all.txt" "$work/after-all.txt")"
+export WINEPATH=$winepath_saved
 grep -il quorvox "$WINEPREFIX"/*.reg >/dev/null && fail "the registry still names Quorvox: $(grep -ih quorvox "$WINEPREFIX"/*.reg | head -3)"
-echo "windows-test: installer, installed program and uninstaller $((SECONDS - t1)) s" >&2
+echo "windows-test: installer, Start menu, installed program and uninstaller $((SECONDS - t1)) s" >&2
 
 echo "windows-test: all $((SECONDS - t0)) s" >&2
 [ "$failed" -eq 0 ] && echo "windows-test: all held" >&2

@@ -7,6 +7,16 @@
 
 #include <cstdlib>
 
+std::string Utf8(const std::wstring& w)
+{
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+  if (n > 0)
+    ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
+  s.resize(s.size() - 1);
+  return s;
+}
+
 std::vector<std::string> Utf8Arguments()
 {
   std::vector<std::string> args;
@@ -14,13 +24,8 @@ std::vector<std::string> Utf8Arguments()
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (!argv)
     return args;
-  for (int i = 1; i < count; ++i) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1)
-      ::WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, s.data(), n, nullptr, nullptr);
-    args.push_back(std::move(s));
-  }
+  for (int i = 1; i < count; ++i)
+    args.push_back(Utf8(argv[i]));
   ::LocalFree(argv);
   return args;
 }
@@ -46,11 +51,4 @@ bool IsConsole(int fd)
   const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   DWORD mode = 0;
   return h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) != 0;
-}
-
-void LeaveOwnConsole()
-{
-  DWORD processes[2];
-  if (::GetConsoleProcessList(processes, 2) == 1)
-    ::FreeConsole();
 }

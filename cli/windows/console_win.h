@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// A text of Windows' own calls in UTF-8.
+std::string Utf8(const std::wstring& text);
+
 // The arguments after the program's name, in UTF-8 whatever the code page.
 std::vector<std::string> Utf8Arguments();
 
@@ -17,8 +20,3 @@ void OpenStandardHandles();
 // Whether a descriptor is a console (NUL is a character device too, which
 // isatty cannot tell apart).
 bool IsConsole(int fd);
-
-// A console that Windows made for this process alone (started from the
-// desktop rather than from a console) is let go, so that the window stands
-// alone.
-void LeaveOwnConsole();

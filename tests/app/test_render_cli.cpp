@@ -165,6 +165,19 @@ TEST(RenderProgram, HelpNamesEveryOption)
     EXPECT_TRUE(run.out.contains(option)) << option;
 }
 
+// An 80-column console breaks a longer line mid-word, and one of 80 columns
+// leaves an empty line after it.
+TEST(RenderProgram, HelpFitsAnEightyColumnConsole)
+{
+  QTemporaryDir dir;
+  const rendertest::Run run = RunIn(dir.path(), Args({"--help"}));
+  ASSERT_EQ(run.code, kExitDone);
+  const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
+  ASSERT_GT(lines.size(), 20);
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    EXPECT_LE(lines[i].size(), 79) << "line " << i + 1 << ": " << lines[i].toStdString();
+}
+
 TEST(RenderProgram, VersionIsTheProjects)
 {
   QTemporaryDir dir;

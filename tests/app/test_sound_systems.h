@@ -210,6 +210,9 @@ public:
     return std::vector<std::int16_t>(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n));
   }
 
+  // Frames the recorder has been given so far; any thread may ask.
+  std::size_t FramesNow() const { return frames_.load(std::memory_order_acquire); }
+
   // After Stop: what JACK carried, float for float, interleaved.
   std::vector<float> Floats() const
   {

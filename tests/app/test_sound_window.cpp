@@ -247,7 +247,8 @@ TEST(AlsaWindow, StartWithTheCardGoneSaysNoDriver)
 // run converted offline with the same converter's settings (JACK's floats,
 // the card's 16-bit samples).
 template <typename T>
-std::size_t Matching(const std::vector<T>& recorded, const std::vector<T>& expected, std::size_t& end)
+std::size_t Matching(const std::vector<T>& recorded, const std::vector<T>& expected, std::size_t& end,
+                     std::size_t* expected_first = nullptr)
 {
   const auto first = [](const std::vector<T>& v) {
     return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](T x) { return x != 0; }) - v.begin()) / 2;
@@ -258,6 +259,8 @@ std::size_t Matching(const std::vector<T>& recorded, const std::vector<T>& expec
          recorded[2 * (r0 + n)] == expected[2 * (e0 + n)] && recorded[2 * (r0 + n) + 1] == expected[2 * (e0 + n) + 1])
     ++n;
   end = r0 + n;
+  if (expected_first)
+    *expected_first = e0;
   return n;
 }
 
@@ -293,22 +296,44 @@ void SlowSweepWithMarkersPlaysConvertedAt(System system, int rate)
   Apply(f, TfQuorvoxProbe(f), s);
   f.btnStartClick(&f);
   EXPECT_TRUE(real.dialogs.warnings.isEmpty()) << real.dialogs.warnings.join(QLatin1Char(' ')).toStdString();
-  RunUntil([] { return false; }, 4000);
+  // The frame the device says is heard, beside what has reached the
+  // recorder then, twenty times from the second second on.
+  RunUntil([] { return false; }, 1500);
+  std::vector<std::pair<std::int64_t, std::size_t>> heard;
+  for (int i = 0; i < 20; ++i) {
+    RunUntil([] { return false; }, 100);
+    heard.emplace_back(real.device.PlayedFrame(), server ? recorder.FramesNow() : 0);
+  }
+  RunUntil([] { return false; }, 500);
   const DeviceCounts counts{real.device.Underruns(), real.device.HandOverErrors()};
   f.btnStartClick(&f);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   RunUntil([] { return false; }, 200);
 
-  std::size_t n = 0, end = 0, after_end = 0;
+  std::size_t n = 0, end = 0, after_end = 0, e0 = 0;
   if (server) {
     recorder.Stop();
     const std::vector<float> recorded = recorder.Floats();
-    n = Matching(recorded, RateConverter(44100, rate, 2, RateConverter::Sample::kFloat32).ConvertAllFloat(expected, out_frames), end);
+    n = Matching(recorded,
+                 RateConverter(44100, rate, 2, RateConverter::Sample::kFloat32).ConvertAllFloat(expected, out_frames),
+                 end, &e0);
     for (std::size_t i = 2 * (end + static_cast<std::size_t>(rate) / 20); i < recorded.size(); ++i)
       after_end += recorded[i] != 0.f;
+    // The played position runs through the converter as the sound does:
+    // within one of the server's periods (1024 frames; the recorder is given
+    // a period at its start) of what the recorder has been given, counted in
+    // the generator's frames. Measured: 125 to 900 of the 940 a period holds.
+    // Recorded frame end - n is the run's converted frame e0.
+    const double origin = static_cast<double>(end - n) - static_cast<double>(e0);
+    for (const auto& [played, at_recorder] : heard) {
+      const double reached = (static_cast<double>(at_recorder) - origin) * 44100 / rate;
+      EXPECT_NEAR(static_cast<double>(played), reached, 1.25 * 1024 * 44100 / rate);
+    }
   } else {
     const std::vector<std::int16_t> recorded = wavetest::SinkRecorder(System::kAlsa, card->Dir()).Stop();
-    n = Matching(recorded, RateConverter(44100, rate, 2, RateConverter::Sample::kInt16).ConvertAllInt16(expected, out_frames), end);
+    n = Matching(recorded,
+                 RateConverter(44100, rate, 2, RateConverter::Sample::kInt16).ConvertAllInt16(expected, out_frames),
+                 end);
     for (std::size_t i = 2 * (end + static_cast<std::size_t>(rate) / 20); i < recorded.size(); ++i)
       after_end += recorded[i] != 0;
   }
