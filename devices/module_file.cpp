@@ -44,10 +44,17 @@ bool HeaderOf(int fd, ElfW(Ehdr)& header)
 // says which it is.
 std::string Unloadable(const std::string& path, const char* what)
 {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Its type first: opening a FIFO would wait for a writer, a device do
+  // whatever its driver does.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return path + ": " + std::strerror(errno);
+  if (!S_ISREG(st.st_mode))
+    return path + " is not a file";
+  // O_NONBLOCK: should a FIFO take its place in between, the open still returns.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     return path + ": " + std::strerror(errno);
-  struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ElfW(Ehdr) header_data, own_data;
   const ElfW(Ehdr)* header = regular && HeaderOf(fd, header_data) ? &header_data : nullptr;
@@ -120,7 +127,7 @@ void* LoadModuleEntry(const std::vector<std::string>& candidates, const char* wh
       *loaded = path;
     void* found = ::dlsym(handle, entry);
     if (!found)
-      why = path + " is from another build of Quorvox";
+      why = path + " is not a Quorvox module";
     return found;
   }
   why = "not found (looked for " + tried + ")";

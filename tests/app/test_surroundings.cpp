@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -74,7 +75,7 @@ QStringList Args(std::initializer_list<const char*> args)
 }
 
 // The sound module the program finds: its build's, none, or a broken one.
-enum class Module { built, missing, truncated, text };
+enum class Module { built, missing, truncated, text, fifo, foreign };
 
 // The program to run: the built one, or a copy in `dir` with the module
 // asked for beside it, where a program outside the installed layout looks,
@@ -86,7 +87,12 @@ QString ProgramWith(Module module, const QString& dir)
   const QString program = dir + QStringLiteral("/quorvox");
   QFile::copy(QStringLiteral(QUORVOX_PROGRAM), program);
   QFile::copy(QStringLiteral(QUORVOX_WINDOW_MODULE), dir + QStringLiteral("/quorvox-window.so"));
-  if (module != Module::missing) {
+  const QString sound = dir + QStringLiteral("/quorvox-sound.so");
+  if (module == Module::fifo) {
+    ::mkfifo(QFile::encodeName(sound).constData(), 0600);  // opened, it would wait for a writer
+  } else if (module == Module::foreign) {
+    QFile::copy(QStringLiteral(QUORVOX_TEST_CARD), sound);  // a library, but not ours
+  } else if (module != Module::missing) {
     QFile real(QStringLiteral(QUORVOX_SOUND_MODULE));
     real.open(QIODevice::ReadOnly);
     QFile copy(dir + QStringLiteral("/quorvox-sound.so"));
@@ -196,7 +202,7 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
   const QStringList tone = Args({"--play", "--speed", "no-sweep", "--seconds", "1"});
 
   constexpr Module built = Module::built, missing = Module::missing, truncated = Module::truncated,
-                   text = Module::text;
+                   text = Module::text, fifo = Module::fifo, foreign = Module::foreign;
 
   struct Case {
     const char* name;
@@ -205,7 +211,7 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
     Module module;
     Stdout out;
     int code;
-    const char* line;  // the one line on stderr: exact, or its start where it ends in "*"
+    const char* line;  // the one line on stderr: exact, a "*" standing for any text
     std::function<void(const Outcome&, const QString& dir)> also;
   };
   const auto nothing = [](const Outcome&, const QString&) {};
@@ -240,6 +246,10 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
        "quorvox: no sound output: the sound module cannot be loaded: *", nothing},
       {"a text as the module", Args({"--list-devices"}), on_pulse, text, Stdout::pipe, 1,
        "quorvox: no sound output: the sound module cannot be loaded: *", nothing},
+      {"a FIFO as the module", Args({"--list-devices"}), on_pulse, fifo, Stdout::pipe, 1,
+       "quorvox: no sound output: the sound module cannot be loaded: * is not a file", nothing},
+      {"another library as the module", Args({"--list-devices"}), on_pulse, foreign, Stdout::pipe, 1,
+       "quorvox: no sound output: the sound module cannot be loaded: * is not a Quorvox module", nothing},
       {"no module, listing", Args({"--list-devices"}), on_pulse, missing, Stdout::pipe, 1,
        "quorvox: no sound output: the sound module cannot be loaded: not found (looked for *", nothing},
       {"no module, a device", Args({"--device", "pulse:"}), on_pulse, missing, Stdout::pipe, 1,
@@ -329,10 +339,16 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
     } else {
       ASSERT_EQ(o.ErrLines().size(), 1) << o.err.toStdString();
       const std::string said = o.ErrLines().front().toStdString();
-      if (line.back() == '*')
-        EXPECT_EQ(said.rfind(line.substr(0, line.size() - 1), 0), 0u) << said;
-      else
+      // A "*" stands for any text: a path, a library's own words.
+      const std::size_t star = line.find('*');
+      if (star == std::string::npos) {
         EXPECT_EQ(said, line);
+      } else {
+        const std::string head = line.substr(0, star), tail = line.substr(star + 1);
+        EXPECT_TRUE(said.rfind(head, 0) == 0 && said.size() >= head.size() + tail.size() &&
+                    said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
+            << said;
+      }
     }
     c.also(o, work.path());
   }
