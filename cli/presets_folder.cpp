@@ -62,7 +62,7 @@ std::vector<std::string> PresetNames(const std::string& folder)
   return names;
 }
 
-bool SpecOfSettings(const signals::Settings& settings, signals::Spec& spec, std::string& why)
+bool RequestOfSettings(const signals::Settings& settings, signals::Request& request, std::string& why)
 {
   std::vector<std::string> args = {"--play"};
   for (const auto& [name, value] : settings) {
@@ -78,7 +78,7 @@ bool SpecOfSettings(const signals::Settings& settings, signals::Spec& spec, std:
     why = command.action == Action::refuse ? command.error : "no --signal named";
     return false;
   }
-  spec = command.signal->spec;
+  request = command.signal->request;
   return true;
 }
 
@@ -133,8 +133,8 @@ bool LoadPreset(const std::string& folder, const std::string& name, signals::Set
     why = Named(name) + " " + reason;
     return false;
   }
-  signals::Spec spec;
-  if (!SpecOfSettings(read, spec, reason)) {
+  signals::Request request;
+  if (!RequestOfSettings(read, request, reason)) {
     why = Named(name) + " is damaged: " + reason;
     return false;
   }

@@ -25,4 +25,4 @@ bool LoadPreset(const std::string& folder, const std::string& name, signals::Set
 bool DeletePreset(const std::string& folder, const std::string& name, std::string& why);
 
 // The signal the settings make to play, or false with the reader's one line.
-bool SpecOfSettings(const signals::Settings& settings, signals::Spec& spec, std::string& why);
+bool RequestOfSettings(const signals::Settings& settings, signals::Request& request, std::string& why);

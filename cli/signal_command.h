@@ -6,7 +6,7 @@
 #include "synth/signals/signal.h"
 
 struct SignalCommand {
-  signals::Spec spec;
+  signals::Request request;
   std::string path;     // a render's file
   std::string inverse;  // a sweep's inverse filter, if asked for
   bool quiet = false;

@@ -177,7 +177,7 @@ public:
 
 };
 
-bool ReadOutputs(Reader& r, signals::Spec& s)
+bool ReadOutputs(Reader& r, signals::Request& s)
 {
   if (r.Has("outputs")) {
     const auto n = Whole<int>(r.Value("outputs"));
@@ -215,7 +215,7 @@ bool ReadOutputs(Reader& r, signals::Spec& s)
   return true;
 }
 
-bool ReadSpec(Reader& r, signals::Spec& s, bool play)
+bool ReadRequest(Reader& r, signals::Request& s, bool play)
 {
   s.name = r.Value("signal");
   const auto& names = signals::SignalNames();
@@ -350,7 +350,7 @@ Command ReadSignalCommandLine(const std::vector<std::string>& args)
                        : "--signal " + Printable(r.Value("signal")) + " needs --render FILE or --play");
   command.signal = std::make_shared<SignalCommand>();
   SignalCommand& s = *command.signal;
-  if (!ReadSpec(r, s.spec, play))
+  if (!ReadRequest(r, s.request, play))
     return refuse(r.error);
   s.quiet = r.Has("quiet");
   s.rate_given = r.Has("rate");

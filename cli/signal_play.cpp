@@ -42,15 +42,15 @@ std::string OneLine(std::string text)
 }
 
 // The stream format of a signal, exactly as made.
-StreamFormat FormatOf(const signals::Spec& spec)
+StreamFormat FormatOf(const signals::Request& request)
 {
   StreamFormat f;
-  f.rate = static_cast<unsigned>(spec.rate);
-  f.sample = spec.format == signals::SampleFormat::s16   ? StreamFormat::Sample::kS16
-             : spec.format == signals::SampleFormat::s24 ? StreamFormat::Sample::kS24
+  f.rate = static_cast<unsigned>(request.rate);
+  f.sample = request.format == signals::SampleFormat::s16   ? StreamFormat::Sample::kS16
+             : request.format == signals::SampleFormat::s24 ? StreamFormat::Sample::kS24
                                                          : StreamFormat::Sample::kF32;
-  f.channels = static_cast<unsigned>(spec.outputs);
-  f.speakers = (1u << spec.outputs) - 1;
+  f.channels = static_cast<unsigned>(request.outputs);
+  f.speakers = (1u << request.outputs) - 1;
   f.exact = true;
   return f;
 }
@@ -79,16 +79,16 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
       if (d.is_default)
         on = d;
   }
-  signals::Spec spec = command.spec;
+  signals::Request request = command.request;
   if (!command.rate_given && on && on->rate)
-    spec.rate = static_cast<int>(on->rate);
+    request.rate = static_cast<int>(on->rate);
   std::string why;
-  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(spec, why);
+  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(request, why);
   if (!rendering) {
     output.say(why);
     return kExitBadInput;
   }
-  const StreamFormat format = FormatOf(spec);
+  const StreamFormat format = FormatOf(request);
   Loop loop;
   WakeUp stop;
   if (!loop.Valid() || !stop.Valid()) {
@@ -200,7 +200,7 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
       const std::int64_t played = device.PlayedFrame();
       // The status line counts seconds at the classic rate.
       const std::int64_t heard = played < 0 ? played : played * 44100 / format.rate;
-      std::fprintf(output.status, "\r%s   ", StatusLine(heard, spec.name).c_str());
+      std::fprintf(output.status, "\r%s   ", StatusLine(heard, request.name).c_str());
       std::fflush(output.status);
       shown = true;
     }

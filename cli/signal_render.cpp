@@ -20,10 +20,10 @@ SoundFile::Depth DepthOf(signals::SampleFormat f)
 }
 
 // The layout of `outputs` channels, the first ones of the speakers' order.
-SoundFile::Layout LayoutOf(const signals::Spec& spec, std::uint64_t frames, int outputs, signals::SampleFormat f)
+SoundFile::Layout LayoutOf(const signals::Request& request, std::uint64_t frames, int outputs, signals::SampleFormat f)
 {
   SoundFile::Layout l;
-  l.rate = spec.rate;
+  l.rate = request.rate;
   l.channels = outputs;
   l.depth = DepthOf(f);
   l.speakers = (1u << outputs) - 1;
@@ -33,9 +33,9 @@ SoundFile::Layout LayoutOf(const signals::Spec& spec, std::uint64_t frames, int 
 
 bool WriteInverse(const SignalCommand& command, double gain, const RenderOutput& output)
 {
-  const std::vector<double> inverse = signals::InverseFilter(command.spec, gain);
+  const std::vector<double> inverse = signals::InverseFilter(command.request, gain);
   SoundFile file;
-  if (!file.Create(command.inverse, LayoutOf(command.spec, inverse.size(), 1, signals::SampleFormat::f32))) {
+  if (!file.Create(command.inverse, LayoutOf(command.request, inverse.size(), 1, signals::SampleFormat::f32))) {
     output.say(file.Error());
     return false;
   }
@@ -57,19 +57,19 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   std::string why;
-  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(command.spec, why);
+  const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(command.request, why);
   if (!rendering) {
     output.say(why);
     return kExitBadInput;
   }
   if (rendering->Frames() == 0) {
-    output.say("--seconds S is needed: --signal " + command.spec.name + " plays until stopped");
+    output.say("--seconds S is needed: --signal " + command.request.name + " plays until stopped");
     return kExitBadInput;
   }
   const SoundFile::Layout layout =
-      LayoutOf(command.spec, rendering->Frames(), command.spec.outputs, command.spec.format);
+      LayoutOf(command.request, rendering->Frames(), command.request.outputs, command.request.format);
   for (const auto& [path, l] : {std::pair{command.path, layout},
-                                std::pair{command.inverse, LayoutOf(command.spec, 0, 1, signals::SampleFormat::f32)}}) {
+                                std::pair{command.inverse, LayoutOf(command.request, 0, 1, signals::SampleFormat::f32)}}) {
     const std::string refusal = path.empty() ? std::string() : SoundFile::Refusal(path, l);
     if (!refusal.empty()) {
       output.say(refusal);
@@ -83,8 +83,8 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
     return kExitFailed;
   }
   RemoveOnSignal remove(file.TemporaryPath());
-  const std::size_t n = kBlock * static_cast<std::size_t>(command.spec.outputs);
-  if (command.spec.format == signals::SampleFormat::f32) {
+  const std::size_t n = kBlock * static_cast<std::size_t>(command.request.outputs);
+  if (command.request.format == signals::SampleFormat::f32) {
     std::vector<float> block(n);
     while (!rendering->Done())
       if (!file.WriteFloats(block.data(), rendering->NextFloats(block.data(), kBlock)))

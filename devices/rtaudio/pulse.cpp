@@ -94,7 +94,7 @@ struct Listing {
   struct Sink {
     std::string name, description;
     std::uint32_t index;
-    pa_sample_spec spec;
+    pa_sample_spec sample_spec;
   };
   std::vector<Sink> sinks;
 };
@@ -174,9 +174,9 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs)
       if (alike[s.description] > 1 || s.description.empty())
         d.name = s.description.empty() ? s.name : s.description + " (" + s.name + ")";
       d.key = s.name;
-      d.rate = s.spec.rate;
-      d.channels = s.spec.channels;
-      if (s.spec.rate != 44100)
+      d.rate = s.sample_spec.rate;
+      d.channels = s.sample_spec.channels;
+      if (s.sample_spec.rate != 44100)
         d.converts = "by the sound server";
       outputs->push_back(std::move(d));
     }
@@ -403,7 +403,7 @@ MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map
   struct Sink {
     PulseOutput* self;
     bool found = false;
-    pa_sample_spec spec{};
+    pa_sample_spec sample_spec{};
     pa_channel_map map{};
   } sink{this};
   const char* name = pa_stream_get_device_name(stream_);
@@ -415,7 +415,7 @@ MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map
         auto* s = static_cast<Sink*>(user);
         if (!eol && info) {
           s->found = true;
-          s->spec = info->sample_spec;
+          s->sample_spec = info->sample_spec;
           s->map = info->channel_map;
         }
         if (eol)
@@ -435,17 +435,17 @@ MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map
     default: return sink_format == our;
     }
   };
-  bool placed = sink.spec.channels == ours.channels;
+  bool placed = sink.sample_spec.channels == ours.channels;
   for (unsigned c = 0; placed && c < map.channels; ++c)
     placed = pa_channel_map_has_position(&sink.map, map.map[c]);
-  const bool as_is = sink.spec.rate == ours.rate && placed && holds(sink.spec.format, ours.format);
+  const bool as_is = sink.sample_spec.rate == ours.rate && placed && holds(sink.sample_spec.format, ours.format);
   if (as_is)
     return MMSYSERR_NOERROR;
   StreamFormat takes;
-  takes.rate = sink.spec.rate;
-  takes.channels = sink.spec.channels;
-  takes.sample = sink.spec.format == PA_SAMPLE_S16LE     ? StreamFormat::Sample::kS16
-                 : sink.spec.format == PA_SAMPLE_FLOAT32LE ? StreamFormat::Sample::kF32
+  takes.rate = sink.sample_spec.rate;
+  takes.channels = sink.sample_spec.channels;
+  takes.sample = sink.sample_spec.format == PA_SAMPLE_S16LE     ? StreamFormat::Sample::kS16
+                 : sink.sample_spec.format == PA_SAMPLE_FLOAT32LE ? StreamFormat::Sample::kF32
                                                            : StreamFormat::Sample::kS24;
   if (client_.Format().exact) {
     client_.OutputTakes(Describe(takes));

@@ -96,10 +96,10 @@ void ScopeView::paintEvent(QPaintEvent*)
   p.fillRect(rect(), QColor(16, 24, 32));
   const int h = height();
   const QRectF wave(40, 4, width() - 44, h * 0.4 - 8);
-  const QRectF spec(40, h * 0.4 + 4, width() - 44, h * 0.6 - 20);
+  const QRectF spectrum_area(40, h * 0.4 + 4, width() - 44, h * 0.6 - 20);
   p.setPen(QColor(70, 90, 110));
   p.drawRect(wave);
-  p.drawRect(spec);
+  p.drawRect(spectrum_area);
   QFont small = font();
   small.setPointSizeF(small.pointSizeF() * 0.8);
   p.setFont(small);
@@ -107,20 +107,20 @@ void ScopeView::paintEvent(QPaintEvent*)
   // Grid: dBFS every 20 dB, Hz by decades.
   const double nyquist = rate_ / 2.0;
   const auto x_of = [&](double hz) {
-    return spec.left() + spec.width() * std::log(hz / kLowHz) / std::log(nyquist / kLowHz);
+    return spectrum_area.left() + spectrum_area.width() * std::log(hz / kLowHz) / std::log(nyquist / kLowHz);
   };
-  const auto y_of = [&](double db) { return spec.top() + spec.height() * (db / kFloorDb); };
+  const auto y_of = [&](double db) { return spectrum_area.top() + spectrum_area.height() * (db / kFloorDb); };
   p.setPen(QColor(50, 65, 80));
   for (double db = 0; db >= kFloorDb; db -= 20) {
-    p.drawLine(QPointF(spec.left(), y_of(db)), QPointF(spec.right(), y_of(db)));
+    p.drawLine(QPointF(spectrum_area.left(), y_of(db)), QPointF(spectrum_area.right(), y_of(db)));
     p.drawText(QRectF(0, y_of(db) - 8, 38, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(db));
   }
   for (double hz : {100.0, 1000.0, 10000.0}) {
-    p.drawLine(QPointF(x_of(hz), spec.top()), QPointF(x_of(hz), spec.bottom()));
-    p.drawText(QRectF(x_of(hz) - 30, spec.bottom() + 1, 60, 14), Qt::AlignCenter,
+    p.drawLine(QPointF(x_of(hz), spectrum_area.top()), QPointF(x_of(hz), spectrum_area.bottom()));
+    p.drawText(QRectF(x_of(hz) - 30, spectrum_area.bottom() + 1, 60, 14), Qt::AlignCenter,
                hz >= 1000 ? QStringLiteral("%1 kHz").arg(hz / 1000) : QStringLiteral("%1 Hz").arg(hz));
   }
-  p.drawText(QRectF(0, spec.bottom() + 1, 38, 14), Qt::AlignRight, QStringLiteral("dBFS"));
+  p.drawText(QRectF(0, spectrum_area.bottom() + 1, 38, 14), Qt::AlignRight, QStringLiteral("dBFS"));
 
   if (block_.empty())
     return;

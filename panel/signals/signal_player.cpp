@@ -72,15 +72,15 @@ void SignalPlayer::Stop()
   Post([](Run& run) { run.rendering->Stop(); });
 }
 
-std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
+std::string SignalPlayer::Start(const signals::Request& request, unsigned invert)
 {
   if (running_.load())
     return "a signal is playing already";
   std::string why;
-  auto rendering = signals::Rendering::Make(spec, why);
+  auto rendering = signals::Rendering::Make(request, why);
   if (!rendering)
     return why;
-  if (spec.rate != 44100 || spec.format != signals::SampleFormat::s16 || spec.outputs != 2)
+  if (request.rate != 44100 || request.format != signals::SampleFormat::s16 || request.outputs != 2)
     return "this output plays 44100 Hz, s16, 2 outputs; File > Save sound as... writes any other";
   Join();
   scope_.Clear();
@@ -89,30 +89,30 @@ std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
   std::mutex ready_lock;
   std::condition_variable ready;
   bool is_ready = false;
-  thread_ = std::thread([this, spec, invert, rendering = std::move(rendering), &ready_lock, &ready, &is_ready]() mutable {
+  thread_ = std::thread([this, request, invert, rendering = std::move(rendering), &ready_lock, &ready, &is_ready]() mutable {
     Run run;
     run.rendering = std::move(rendering);
-    run.samples.resize(kBlocks * kBlockFrames * static_cast<std::size_t>(spec.outputs));
-    run.block.resize(kBlockFrames * static_cast<std::size_t>(spec.outputs));
+    run.samples.resize(kBlocks * kBlockFrames * static_cast<std::size_t>(request.outputs));
+    run.block.resize(kBlockFrames * static_cast<std::size_t>(request.outputs));
     run.scope.resize(kBlockFrames);
-    for (int c = 0; c < spec.outputs; ++c)
-      if (spec.on & (1u << c)) {
+    for (int c = 0; c < request.outputs; ++c)
+      if (request.on & (1u << c)) {
         run.scope_channel = c;
         break;
       }
     Loop loop;
     const auto fill = [&](WAVEHDR& h) {
       const std::size_t frames = run.rendering->NextInts(run.block.data(), kBlockFrames);
-      const std::size_t n = frames * static_cast<std::size_t>(spec.outputs);
+      const std::size_t n = frames * static_cast<std::size_t>(request.outputs);
       auto* out = reinterpret_cast<std::int16_t*>(h.lpData);
-      const auto channels = static_cast<std::size_t>(spec.outputs);
+      const auto channels = static_cast<std::size_t>(request.outputs);
       for (std::size_t i = 0; i < n; ++i) {
         // Full scale is 32767: a turned sample always fits.
         const bool turned = invert & (1u << (i % channels));
         out[i] = static_cast<std::int16_t>(turned ? -run.block[i] : run.block[i]);
       }
       for (std::size_t f = 0; f < frames; ++f)
-        run.scope[f] = static_cast<float>(run.block[f * static_cast<std::size_t>(spec.outputs) +
+        run.scope[f] = static_cast<float>(run.block[f * static_cast<std::size_t>(request.outputs) +
                                                      static_cast<std::size_t>(run.scope_channel)]) /
                        32767.0f;
       scope_.Push(run.scope.data(), frames);
@@ -167,10 +167,10 @@ std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
 
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = static_cast<std::uint16_t>(spec.outputs);
-    format.nSamplesPerSec = static_cast<std::uint32_t>(spec.rate);
+    format.nChannels = static_cast<std::uint16_t>(request.outputs);
+    format.nSamplesPerSec = static_cast<std::uint32_t>(request.rate);
     format.wBitsPerSample = 16;
-    format.nBlockAlign = static_cast<std::uint16_t>(2 * spec.outputs);
+    format.nBlockAlign = static_cast<std::uint16_t>(2 * request.outputs);
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     const MMRESULT opened = device_.waveOutOpen(&run.handle, 0, &format, &target);
     if (opened != MMSYSERR_NOERROR) {
@@ -181,8 +181,8 @@ std::string SignalPlayer::Start(const signals::Spec& spec, unsigned invert)
     } else {
       for (std::size_t i = 0; i < kBlocks; ++i) {
         WAVEHDR& h = run.headers[i];
-        h.lpData = reinterpret_cast<char*>(run.samples.data() + i * kBlockFrames * static_cast<std::size_t>(spec.outputs));
-        h.dwBufferLength = static_cast<std::uint32_t>(kBlockFrames * static_cast<std::size_t>(spec.outputs) * 2);
+        h.lpData = reinterpret_cast<char*>(run.samples.data() + i * kBlockFrames * static_cast<std::size_t>(request.outputs));
+        h.dwBufferLength = static_cast<std::uint32_t>(kBlockFrames * static_cast<std::size_t>(request.outputs) * 2);
         device_.waveOutPrepareHeader(run.handle, &h, sizeof h);
       }
       for (WAVEHDR& h : run.headers)

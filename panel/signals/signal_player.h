@@ -31,7 +31,7 @@ public:
   // Empty when the play begins (`ended` follows once it ends), else the one
   // line why it cannot. Not while playing. Bit i of `invert`: output i plays
   // with its sign turned.
-  std::string Start(const signals::Spec& spec, unsigned invert = 0);
+  std::string Start(const signals::Request& request, unsigned invert = 0);
   // Fades out and ends.
   void Stop();
   bool Playing() const { return running_.load(); }

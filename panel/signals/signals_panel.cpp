@@ -260,23 +260,23 @@ std::vector<std::pair<std::string, std::string>> SignalsPanel::Settings() const
 
 bool SignalsPanel::ShowSettings(const std::vector<std::pair<std::string, std::string>>& settings)
 {
-  signals::Spec spec;
+  signals::Request request;
   std::string why;
-  if (!SpecOfSettings(settings, spec, why)) {
+  if (!RequestOfSettings(settings, request, why)) {
     Say(Q(why));
     return false;
   }
   std::map<std::string, std::string> given(settings.begin(), settings.end());
-  signal->setCurrentText(Q(spec.name));
+  signal->setCurrentText(Q(request.name));
   for (const auto& [name, edit] : fields)
     edit->setText(given.count(name) ? Q(given[name]) : QString());
   seconds->setText(given.count("seconds") ? Q(given["seconds"]) : QString());
-  level->setValue(spec.dbfs);
-  fade->setValue(spec.fade_ms);
-  rate->setCurrentIndex(rate->findData(spec.rate));
-  format->setCurrentIndex(static_cast<int>(spec.format));
-  outputs->setCurrentIndex(spec.outputs - 1);
-  speakers->SetOn(spec.on);
+  level->setValue(request.dbfs);
+  fade->setValue(request.fade_ms);
+  rate->setCurrentIndex(rate->findData(request.rate));
+  format->setCurrentIndex(static_cast<int>(request.format));
+  outputs->setCurrentIndex(request.outputs - 1);
+  speakers->SetOn(request.on);
   Say(QString());
   return true;
 }
@@ -313,16 +313,16 @@ void SignalsPanel::StartOrStop()
     player_->Stop();
     return;
   }
-  signals::Spec spec;
+  signals::Request request;
   std::string why;
-  if (!SpecOfSettings(Settings(), spec, why)) {
+  if (!RequestOfSettings(Settings(), request, why)) {
     Say(Q(why));
     return;
   }
-  why = player_->Start(spec);
+  why = player_->Start(request);
   Say(Q(why));
   if (why.empty()) {
-    scope->SetRate(spec.rate);
+    scope->SetRate(request.rate);
     emit PlayingChanged(true);
   }
 }
@@ -338,7 +338,7 @@ bool SignalsPanel::SaveSoundAs(const QString& path)
 {
   SignalCommand command;
   std::string why;
-  if (!SpecOfSettings(Settings(), command.spec, why)) {
+  if (!RequestOfSettings(Settings(), command.request, why)) {
     Say(Q(why));
     return false;
   }
@@ -387,9 +387,9 @@ void SignalsPanel::ListPresets()
 bool SignalsPanel::SavePreset(const QString& name)
 {
   std::string why;
-  signals::Spec spec;
+  signals::Request request;
   const auto settings = Settings();
-  if (!SpecOfSettings(settings, spec, why) || !::SavePreset(presets_, name.toStdString(), settings, why)) {
+  if (!RequestOfSettings(settings, request, why) || !::SavePreset(presets_, name.toStdString(), settings, why)) {
     Say(Q(why));
     return false;
   }

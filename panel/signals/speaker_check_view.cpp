@@ -113,7 +113,7 @@ void SpeakerCheckView::Announce(QLabel* label, const QString& text)
 
 void SpeakerCheckView::Begin(int outputs, int rate, double dbfs)
 {
-  signals::Spec base;
+  signals::Request base;
   base.rate = rate;
   base.dbfs = dbfs;
   *state_ = SpeakerCheckState{};
@@ -140,7 +140,7 @@ void SpeakerCheckView::PlayStep()
     button->hide();
   Announce(announce, QString::fromStdString(step.announce));
   question->setText(QStringLiteral("Listening, step %1 of %2").arg(state_->step + 1).arg(state_->plan.size()));
-  const std::string why = player_->Start(step.spec, step.invert);
+  const std::string why = player_->Start(step.request, step.invert);
   if (!why.empty()) {
     Announce(question, QString::fromStdString(why));
     again->show();

@@ -165,21 +165,21 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Signal> MakeBurst(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeBurst(const Request& request, std::string& why)
 {
-  const bool cea = spec.name == "cea2010", polarity = spec.name == "polarity";
-  if (spec.name == "jtest") {
-    const double scale = spec.format == SampleFormat::s16 ? 32767 : 8388607;
-    const double a = std::nearbyint(scale * std::pow(10.0, spec.dbfs / 20) / std::sqrt(2.0));
+  const bool cea = request.name == "cea2010", polarity = request.name == "polarity";
+  if (request.name == "jtest") {
+    const double scale = request.format == SampleFormat::s16 ? 32767 : 8388607;
+    const double a = std::nearbyint(scale * std::pow(10.0, request.dbfs / 20) / std::sqrt(2.0));
     if (a < 1) {
       why = "--dbfs is too low for a J-test: its square would have no steps";
       return nullptr;
     }
     return std::make_unique<JTest>(scale, a);
   }
-  if (spec.name == "dtmf") {
+  if (request.name == "dtmf") {
     std::vector<DtmfPair> digits;
-    for (const char c : spec.digits) {
+    for (const char c : request.digits) {
       const char u = (c >= 'a' && c <= 'd') ? static_cast<char>(c - 'a' + 'A') : c;
       const DtmfPair* found = nullptr;
       for (const DtmfPair& p : kDtmf)
@@ -195,35 +195,35 @@ std::unique_ptr<Signal> MakeBurst(const Spec& spec, std::string& why)
       why = "--signal dtmf needs --digits, such as --digits 0123456789*#";
       return nullptr;
     }
-    const auto frames = [&](double ms) { return static_cast<std::uint64_t>(std::nearbyint(ms * spec.rate / 1000)); };
-    if (frames(spec.tone_ms) < 1) {
+    const auto frames = [&](double ms) { return static_cast<std::uint64_t>(std::nearbyint(ms * request.rate / 1000)); };
+    if (frames(request.tone_ms) < 1) {
       why = "--tone is shorter than one frame";
       return nullptr;
     }
-    return std::make_unique<Dtmf>(digits, frames(spec.tone_ms), frames(spec.pause_ms), spec.rate);
+    return std::make_unique<Dtmf>(digits, frames(request.tone_ms), frames(request.pause_ms), request.rate);
   }
-  if (spec.freqs.size() > 1) {
-    why = "--signal " + spec.name + " takes one --freq";
+  if (request.freqs.size() > 1) {
+    why = "--signal " + request.name + " takes one --freq";
     return nullptr;
   }
-  const ExactHz f = !spec.freqs.empty() ? spec.freqs[0] : cea ? ExactHz{63, 1} : polarity ? ExactHz{500, 1} : ExactHz{1000, 1};
-  why = BelowHalfRate("freq", f.Hz(), spec.rate);
+  const ExactHz f = !request.freqs.empty() ? request.freqs[0] : cea ? ExactHz{63, 1} : polarity ? ExactHz{500, 1} : ExactHz{1000, 1};
+  why = BelowHalfRate("freq", f.Hz(), request.rate);
   if (!why.empty())
     return nullptr;
   if (cea)
-    return std::make_unique<Cea2010>(f, spec.rate);
+    return std::make_unique<Cea2010>(f, request.rate);
   if (polarity) {
     if (f.Hz() < 2) {
       why = "--freq of a polarity pulse is 2 Hz or more: it lasts 1 / f, and comes twice a second";
       return nullptr;
     }
-    return std::make_unique<Polarity>(f.Hz(), spec.rate);
+    return std::make_unique<Polarity>(f.Hz(), request.rate);
   }
-  if (spec.cycles < 1 || spec.off < 0) {
+  if (request.cycles < 1 || request.off < 0) {
     why = "--cycles takes a whole number of cycles from 1, --off from 0";
     return nullptr;
   }
-  return std::make_unique<Burst>(f, spec.rate, spec.cycles, spec.off);
+  return std::make_unique<Burst>(f, request.rate, request.cycles, request.off);
 }
 
 }  // namespace signals

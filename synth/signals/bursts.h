@@ -8,6 +8,6 @@
 
 namespace signals {
 
-std::unique_ptr<Signal> MakeBurst(const Spec& spec, std::string& why);
+std::unique_ptr<Signal> MakeBurst(const Request& request, std::string& why);
 
 }  // namespace signals

@@ -24,34 +24,34 @@ std::string Db(double db)
 
 }  // namespace
 
-std::unique_ptr<Rendering> Rendering::Make(const Spec& spec, std::string& why)
+std::unique_ptr<Rendering> Rendering::Make(const Request& request, std::string& why)
 {
-  std::unique_ptr<Signal> signal = MakeSignal(spec, why);
+  std::unique_ptr<Signal> signal = MakeSignal(request, why);
   if (!signal)
     return nullptr;
-  const double full = FullScale(spec.format);
-  const bool dithered = spec.dither && spec.format != SampleFormat::f32 && !signal->prescaled;
+  const double full = FullScale(request.format);
+  const bool dithered = request.dither && request.format != SampleFormat::f32 && !signal->prescaled;
   const double room = 1.0 - (dithered ? 1.0 / full : 0.0);
-  const double gain = signal->prescaled ? 1.0 : std::pow(10.0, spec.dbfs / 20) / signal->level;
+  const double gain = signal->prescaled ? 1.0 : std::pow(10.0, request.dbfs / 20) / signal->level;
   if (gain * signal->peak > room) {
     // To the hundredth below, and one that fits once rounded.
-    const double limit = spec.dbfs + 20 * std::log10(room / (gain * signal->peak));
+    const double limit = request.dbfs + 20 * std::log10(room / (gain * signal->peak));
     double highest = std::floor(limit * 100 + 1e-6) / 100;
     if (std::pow(10.0, highest / 20) / signal->level * signal->peak > room)
       highest -= 0.01;
-    why = "--dbfs " + Db(spec.dbfs) + " would take " + spec.name + " past full scale" +
+    why = "--dbfs " + Db(request.dbfs) + " would take " + request.name + " past full scale" +
           (dithered ? " with its dither" : "") + "; the highest level that fits is " + Db(highest) + " dBFS";
     return nullptr;
   }
-  return std::unique_ptr<Rendering>(new Rendering(spec, std::move(signal), gain));
+  return std::unique_ptr<Rendering>(new Rendering(request, std::move(signal), gain));
 }
 
-Rendering::Rendering(const Spec& spec, std::unique_ptr<Signal> signal, double gain)
-    : spec_(spec), signal_(std::move(signal)), gain_(gain)
+Rendering::Rendering(const Request& request, std::unique_ptr<Signal> signal, double gain)
+    : request_(request), signal_(std::move(signal)), gain_(gain)
 {
   frames_ = signal_->frames ? signal_->frames
-                            : static_cast<std::uint64_t>(std::nearbyint(spec.seconds * spec.rate));
-  fade_ = static_cast<std::uint64_t>(std::nearbyint(spec.fade_ms * spec.rate / 1000));
+                            : static_cast<std::uint64_t>(std::nearbyint(request.seconds * request.rate));
+  fade_ = static_cast<std::uint64_t>(std::nearbyint(request.fade_ms * request.rate / 1000));
   if (frames_)
     fade_ = std::min(fade_, frames_ / 2);
   stop_at_ = frames_ ? frames_ : kEndless;
@@ -83,13 +83,13 @@ std::size_t Rendering::NextMono(std::size_t frames)
 std::size_t Rendering::NextInts(std::int32_t* out, std::size_t frames)
 {
   frames = NextMono(frames);
-  const double full = FullScale(spec_.format);
-  const bool dithered = spec_.dither && !signal_->prescaled;
-  const int outputs = spec_.outputs;
+  const double full = FullScale(request_.format);
+  const bool dithered = request_.dither && !signal_->prescaled;
+  const int outputs = request_.outputs;
   for (std::size_t i = 0; i < frames; ++i) {
     const double x = mono_[i] * full;
     for (int c = 0; c < outputs; ++c) {
-      if (!(spec_.on >> c & 1)) {
+      if (!(request_.on >> c & 1)) {
         out[i * outputs + c] = 0;
         continue;
       }
@@ -105,11 +105,11 @@ std::size_t Rendering::NextInts(std::int32_t* out, std::size_t frames)
 std::size_t Rendering::NextFloats(float* out, std::size_t frames)
 {
   frames = NextMono(frames);
-  const int outputs = spec_.outputs;
+  const int outputs = request_.outputs;
   for (std::size_t i = 0; i < frames; ++i) {
     const float x = static_cast<float>(mono_[i]);
     for (int c = 0; c < outputs; ++c)
-      out[i * outputs + c] = (spec_.on >> c & 1) ? x : 0.0f;
+      out[i * outputs + c] = (request_.on >> c & 1) ? x : 0.0f;
   }
   return frames;
 }

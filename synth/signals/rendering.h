@@ -25,13 +25,13 @@ namespace signals {
 
 class Rendering {
 public:
-  // Null, with `why` one line, where the spec or its level cannot be made.
-  static std::unique_ptr<Rendering> Make(const Spec& spec, std::string& why);
+  // Null, with `why` one line, where the request or its level cannot be made.
+  static std::unique_ptr<Rendering> Make(const Request& request, std::string& why);
 
   // Frames in all; 0 where the signal runs until stopped.
   std::uint64_t Frames() const { return frames_; }
-  int Outputs() const { return spec_.outputs; }
-  const Spec& spec() const { return spec_; }
+  int Outputs() const { return request_.outputs; }
+  const Request& request() const { return request_; }
   double Gain() const { return gain_; }
   bool Done() const { return made_ >= stop_at_; }
 
@@ -43,11 +43,11 @@ public:
   void Stop();
 
 private:
-  Rendering(const Spec& spec, std::unique_ptr<Signal> signal, double gain);
+  Rendering(const Request& request, std::unique_ptr<Signal> signal, double gain);
   // The next frames of the one channel, level and fades applied.
   std::size_t NextMono(std::size_t frames);
 
-  Spec spec_;
+  Request request_;
   std::unique_ptr<Signal> signal_;
   double gain_;
   std::uint64_t frames_ = 0;

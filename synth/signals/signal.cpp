@@ -63,23 +63,23 @@ private:
   std::size_t at_ = 0;
 };
 
-std::unique_ptr<Signal> MakeNoiseSignal(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeNoiseSignal(const Request& request, std::string& why)
 {
   try {
-    if (spec.name == "periodic-pink" || spec.name == "periodic-white") {
-      if (spec.period < 2 || (spec.period & (spec.period - 1)) != 0 || spec.period > (std::size_t{1} << 24)) {
+    if (request.name == "periodic-pink" || request.name == "periodic-white") {
+      if (request.period < 2 || (request.period & (request.period - 1)) != 0 || request.period > (std::size_t{1} << 24)) {
         why = "--period takes a power of two from 2 to 16777216 frames";
         return nullptr;
       }
       return std::make_unique<Periodic>(PeriodicNoise(
-          spec.name == "periodic-pink" ? NoiseColour::pink : NoiseColour::white, spec.period, spec.rate, spec.seed));
+          request.name == "periodic-pink" ? NoiseColour::pink : NoiseColour::white, request.period, request.rate, request.seed));
     }
     for (const Colour& c : kColours)
-      if (spec.name == c.name)
-        return std::make_unique<Noise>(MakeNoise(c.colour, spec.rate, spec.seed));
+      if (request.name == c.name)
+        return std::make_unique<Noise>(MakeNoise(c.colour, request.rate, request.seed));
   } catch (const std::exception&) {
   }
-  why = "--signal " + spec.name + " is not made in this build yet";
+  why = "--signal " + request.name + " is not made in this build yet";
   return nullptr;
 }
 
@@ -100,22 +100,22 @@ const std::vector<std::string>& SignalNames()
   return names;
 }
 
-std::unique_ptr<Signal> MakeSignal(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeSignal(const Request& request, std::string& why)
 {
   why.clear();
-  const std::string& n = spec.name;
+  const std::string& n = request.name;
   if (n == "sine" || n == "square" || n == "triangle" || n == "sawtooth")
-    return MakeTone(spec, why);
+    return MakeTone(request, why);
   if (n == "exp-sweep" || n == "lin-sweep")
-    return MakeSweep(spec, why);
+    return MakeSweep(request, why);
   if (n == "smpte" || n == "din" || n == "ccif" || n == "two-tone")
-    return MakeTwoTone(spec, why);
+    return MakeTwoTone(request, why);
   if (n == "multitone")
-    return MakeMultitone(spec, why);
+    return MakeMultitone(request, why);
   if (n == "burst" || n == "cea2010" || n == "jtest" || n == "dtmf" || n == "polarity")
-    return MakeBurst(spec, why);
+    return MakeBurst(request, why);
   if (std::find(SignalNames().begin(), SignalNames().end(), n) != SignalNames().end())
-    return MakeNoiseSignal(spec, why);
+    return MakeNoiseSignal(request, why);
   why = "--signal " + n + " is not a signal; quorvox --help lists them";
   return nullptr;
 }

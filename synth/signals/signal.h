@@ -1,5 +1,5 @@
 // The measurement signals beside the classic generator's: a description of
-// one (Spec), read from the command line, and the unit waveform it makes
+// one (Request), read from the command line, and the unit waveform it makes
 // (Signal), one channel at one rate. Level, fades, channels and sample
 // format are laid over it by Rendering (rendering.h). No Qt, no device.
 #pragma once
@@ -24,7 +24,7 @@ enum class LevelLaw { rms, peak };
 constexpr int kMaxOutputs = 8;
 extern const char* const kOutputNames[kMaxOutputs];  // FL FR FC LFE BL BR SL SR
 
-struct Spec {
+struct Request {
   std::string name;             // as --signal names it
   std::vector<ExactHz> freqs;   // --freq; empty for the signal's own
   double duty = 50;             // square, per cent high
@@ -67,9 +67,9 @@ public:
 // Full scale of a format: 32767, 8388607, or 1.0 for float.
 double FullScale(SampleFormat format);
 
-// The signal a Spec describes, or null with `why` set to one line when its
+// The signal a Request describes, or null with `why` set to one line when its
 // values make no sense (a frequency above half the rate, no digits, ...).
-std::unique_ptr<Signal> MakeSignal(const Spec& spec, std::string& why);
+std::unique_ptr<Signal> MakeSignal(const Request& request, std::string& why);
 
 // Every name --signal takes.
 const std::vector<std::string>& SignalNames();

@@ -18,26 +18,26 @@ std::string Lower(std::string s)
 
 const char* SpeakerName(int output) { return kNames[output]; }
 
-std::vector<CheckStep> SpeakerCheckPlan(int outputs, const Spec& base)
+std::vector<CheckStep> SpeakerCheckPlan(int outputs, const Request& base)
 {
   std::vector<CheckStep> plan;
   if (outputs < 2 || outputs > kMaxOutputs)
     return plan;
-  Spec spec = base;
-  spec.outputs = outputs;
-  spec.freqs.clear();
-  spec.seed = 1;
-  spec.dither = false;  // so that a pair is one noise, exactly, turned or not
+  Request request = base;
+  request.outputs = outputs;
+  request.freqs.clear();
+  request.seed = 1;
+  request.dither = false;  // so that a pair is one noise, exactly, turned or not
 
   // Half-second pulses of pink noise, three to a speaker.
   for (int i = 0; i < outputs; ++i) {
     CheckStep step;
     step.speaker = i;
-    step.spec = spec;
-    step.spec.name = "pink";
-    step.spec.seconds = 0.5;
-    step.spec.fade_ms = 20;
-    step.spec.on = 1u << i;
+    step.request = request;
+    step.request.name = "pink";
+    step.request.seconds = 0.5;
+    step.request.fade_ms = 20;
+    step.request.on = 1u << i;
     step.pulses = 3;
     step.gap_ms = 250;
     step.announce = kNames[i];
@@ -51,11 +51,11 @@ std::vector<CheckStep> SpeakerCheckPlan(int outputs, const Spec& base)
       CheckStep step;
       step.kind = kind;
       step.speaker = i;
-      step.spec = spec;
-      step.spec.name = "brown";
-      step.spec.seconds = 2;
-      step.spec.fade_ms = 50;
-      step.spec.on = 1u | (1u << i);
+      step.request = request;
+      step.request.name = "brown";
+      step.request.seconds = 2;
+      step.request.fade_ms = 50;
+      step.request.on = 1u | (1u << i);
       step.invert = kind == CheckStep::Kind::inverted ? 1u << i : 0;
       const std::string pair = std::string(kNames[i]) + " with front left";
       step.announce = kind == CheckStep::Kind::in_phase ? pair + ", A: in phase"

@@ -19,7 +19,7 @@ const char* SpeakerName(int output);
 struct CheckStep {
   enum class Kind { where, in_phase, inverted } kind = Kind::where;
   int speaker = 0;      // the output the step is about
-  Spec spec;            // what plays, on `outputs` outputs
+  Request request;            // what plays, on `outputs` outputs
   unsigned invert = 0;  // bit i: output i plays with its sign turned
   int pulses = 1;       // played so many times, `gap_ms` apart
   double gap_ms = 0;
@@ -29,7 +29,7 @@ struct CheckStep {
 
 // The check of `outputs` outputs (2 to 8) at the rate and level of `base`;
 // empty for another count.
-std::vector<CheckStep> SpeakerCheckPlan(int outputs, const Spec& base);
+std::vector<CheckStep> SpeakerCheckPlan(int outputs, const Request& base);
 
 // A person's answers: for a `where` step, whether it came from there; for
 // each speaker's pair, which of the two sounded fuller.

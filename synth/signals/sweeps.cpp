@@ -44,18 +44,18 @@ struct SweepLaw {
 };
 
 // The law, or false with `why` said.
-bool LawOf(const Spec& spec, SweepLaw& law, std::string& why)
+bool LawOf(const Request& request, SweepLaw& law, std::string& why)
 {
-  law.exponential = spec.name == "exp-sweep";
-  law.f1 = spec.from;
-  law.f2 = spec.to;
-  law.rate = spec.rate;
-  for (const auto& [option, hz] : {std::pair{"from", spec.from}, std::pair{"to", spec.to}}) {
-    why = BelowHalfRate(option, hz, spec.rate);
+  law.exponential = request.name == "exp-sweep";
+  law.f1 = request.from;
+  law.f2 = request.to;
+  law.rate = request.rate;
+  for (const auto& [option, hz] : {std::pair{"from", request.from}, std::pair{"to", request.to}}) {
+    why = BelowHalfRate(option, hz, request.rate);
     if (!why.empty())
       return false;
   }
-  const double T = spec.seconds > 0 ? spec.seconds : 10;
+  const double T = request.seconds > 0 ? request.seconds : 10;
   if (law.exponential) {
     if (!(law.f2 > law.f1)) {
       why = "--signal exp-sweep rises: --to must be above --from";
@@ -102,19 +102,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Signal> MakeSweep(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeSweep(const Request& request, std::string& why)
 {
   SweepLaw law;
-  if (!LawOf(spec, law, why))
+  if (!LawOf(request, law, why))
     return nullptr;
   return std::make_unique<Sweep>(law);
 }
 
-std::vector<double> InverseFilter(const Spec& spec, double gain)
+std::vector<double> InverseFilter(const Request& request, double gain)
 {
   SweepLaw law;
   std::string why;
-  if (!LawOf(spec, law, why))
+  if (!LawOf(request, law, why))
     return {};
   const std::uint64_t N = law.Frames();
   std::vector<double> sweep(N), inverse(N);

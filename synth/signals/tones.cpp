@@ -157,38 +157,38 @@ std::string BelowHalfRate(const char* option, double hz, int rate)
          (hz <= 0 ? "above 0 Hz" : "below half the rate (" + Hz(rate / 2.0) + " Hz); a higher --rate takes it");
 }
 
-std::unique_ptr<Signal> MakeTone(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeTone(const Request& request, std::string& why)
 {
-  const ExactHz f = spec.freqs.empty() ? ExactHz{1000, 1} : spec.freqs.front();
-  if (spec.freqs.size() > 1) {
-    why = "--signal " + spec.name + " takes one --freq";
+  const ExactHz f = request.freqs.empty() ? ExactHz{1000, 1} : request.freqs.front();
+  if (request.freqs.size() > 1) {
+    why = "--signal " + request.name + " takes one --freq";
     return nullptr;
   }
-  why = BelowHalfRate("freq", f.Hz(), spec.rate);
+  why = BelowHalfRate("freq", f.Hz(), request.rate);
   if (!why.empty())
     return nullptr;
   // Partials strictly below half the rate.
-  const std::size_t K = static_cast<std::size_t>(std::ceil(spec.rate / 2.0 / f.Hz()) - 1);
+  const std::size_t K = static_cast<std::size_t>(std::ceil(request.rate / 2.0 / f.Hz()) - 1);
   std::vector<double> a(K), b(K);
-  if (spec.name == "sine") {
+  if (request.name == "sine") {
     a.assign(1, 0);
     b.assign(1, 1);
-  } else if (spec.name == "square") {
-    if (!(spec.duty > 0 && spec.duty < 100)) {
-      why = "--duty takes a per cent above 0 and below 100, not " + Hz(spec.duty);
+  } else if (request.name == "square") {
+    if (!(request.duty > 0 && request.duty < 100)) {
+      why = "--duty takes a per cent above 0 and below 100, not " + Hz(request.duty);
       return nullptr;
     }
-    const double D = spec.duty / 100;
+    const double D = request.duty / 100;
     for (std::size_t i = 0; i < K; ++i) {
       const double k = double(i + 1);
-      if (spec.duty == 50) {
+      if (request.duty == 50) {
         b[i] = (i % 2 == 0) ? 4 / (kPi * k) : 0;
       } else {
         a[i] = 2 * std::sin(2 * kPi * k * D) / (kPi * k);
         b[i] = 2 * (1 - std::cos(2 * kPi * k * D)) / (kPi * k);
       }
     }
-  } else if (spec.name == "triangle") {
+  } else if (request.name == "triangle") {
     for (std::size_t i = 0; i < K; i += 2) {
       const double k = double(i + 1);
       b[i] = (i % 4 == 0 ? 8 : -8) / (kPi * kPi * k * k);
@@ -197,7 +197,7 @@ std::unique_ptr<Signal> MakeTone(const Spec& spec, std::string& why)
     for (std::size_t i = 0; i < K; ++i)
       b[i] = (i % 2 == 0 ? 2 : -2) / (kPi * double(i + 1));
   }
-  return std::make_unique<HarmonicTone>(f, spec.rate, std::move(a), std::move(b));
+  return std::make_unique<HarmonicTone>(f, request.rate, std::move(a), std::move(b));
 }
 
 SineSum::SineSum(const std::vector<Partial>& partials, int rate, bool searched) : partials_(partials)
@@ -294,21 +294,21 @@ double SineSum::PeakBound(const std::vector<Partial>& partials)
   return std::min(sum, fine + between / (64.0 * 64.0));
 }
 
-std::unique_ptr<Signal> MakeTwoTone(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeTwoTone(const Request& request, std::string& why)
 {
   std::vector<ExactHz> f;
-  double ratio = spec.ratio;
-  if (spec.name == "smpte") {
+  double ratio = request.ratio;
+  if (request.name == "smpte") {
     f = {{60, 1}, {7000, 1}};
     ratio = 4;
-  } else if (spec.name == "din") {
+  } else if (request.name == "din") {
     f = {{250, 1}, {8000, 1}};
     ratio = 4;
-  } else if (spec.name == "ccif") {
+  } else if (request.name == "ccif") {
     f = {{19000, 1}, {20000, 1}};
     ratio = 1;
   } else {
-    f = spec.freqs;
+    f = request.freqs;
     if (f.size() != 2) {
       why = "--signal two-tone needs --freq A,B: two frequencies";
       return nullptr;
@@ -319,22 +319,22 @@ std::unique_ptr<Signal> MakeTwoTone(const Spec& spec, std::string& why)
     }
   }
   for (const ExactHz& hz : f) {
-    why = BelowHalfRate("freq", hz.Hz(), spec.rate);
+    why = BelowHalfRate("freq", hz.Hz(), request.rate);
     if (!why.empty()) {
-      if (spec.name != "two-tone")
-        why = "--signal " + spec.name + " has a tone at " + Hz(hz.Hz()) + " Hz, not below half the rate (" +
-              Hz(spec.rate / 2.0) + " Hz)";
+      if (request.name != "two-tone")
+        why = "--signal " + request.name + " has a tone at " + Hz(hz.Hz()) + " Hz, not below half the rate (" +
+              Hz(request.rate / 2.0) + " Hz)";
       return nullptr;
     }
   }
   // The ratio of amplitudes, first to second.
   return std::make_unique<SineSum>(std::vector<Partial>{{f[0], ratio / (ratio + 1), 0}, {f[1], 1 / (ratio + 1), 0}},
-                                   spec.rate, false);
+                                   request.rate, false);
 }
 
-std::unique_ptr<Signal> MakeMultitone(const Spec& spec, std::string& why)
+std::unique_ptr<Signal> MakeMultitone(const Request& request, std::string& why)
 {
-  std::vector<ExactHz> f = spec.freqs;
+  std::vector<ExactHz> f = request.freqs;
   if (f.empty())
     for (const ExactHz hz : {ExactHz{20, 1},   {25, 1},   {315, 10}, {40, 1},    {50, 1},    {63, 1},   {80, 1},
                              {100, 1},  {125, 1},  {160, 1},  {200, 1},   {250, 1},   {315, 1},  {400, 1},
@@ -346,14 +346,14 @@ std::unique_ptr<Signal> MakeMultitone(const Spec& spec, std::string& why)
   const double n = static_cast<double>(f.size());
   for (std::size_t k = 1; k <= f.size(); ++k) {
     const ExactHz hz = f[k - 1];
-    if (spec.freqs.empty() && hz.Hz() >= spec.rate / 2.0)
+    if (request.freqs.empty() && hz.Hz() >= request.rate / 2.0)
       continue;  // the default list's tones that fit
-    why = BelowHalfRate("freq", hz.Hz(), spec.rate);
+    why = BelowHalfRate("freq", hz.Hz(), request.rate);
     if (!why.empty())
       return nullptr;
     partials.push_back({hz, 1 / n, -kPi * double(k) * double(k - 1) / n});
   }
-  return std::make_unique<SineSum>(partials, spec.rate, true);
+  return std::make_unique<SineSum>(partials, request.rate, true);
 }
 
 }  // namespace signals

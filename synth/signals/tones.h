@@ -10,9 +10,9 @@
 
 namespace signals {
 
-std::unique_ptr<Signal> MakeTone(const Spec& spec, std::string& why);
-std::unique_ptr<Signal> MakeTwoTone(const Spec& spec, std::string& why);
-std::unique_ptr<Signal> MakeMultitone(const Spec& spec, std::string& why);
+std::unique_ptr<Signal> MakeTone(const Request& request, std::string& why);
+std::unique_ptr<Signal> MakeTwoTone(const Request& request, std::string& why);
+std::unique_ptr<Signal> MakeMultitone(const Request& request, std::string& why);
 
 // A sum of sines of exact frequencies: sum a_i sin(2 pi f_i t + p_i). Its
 // peak is the sum of the amplitudes, or, `searched`, the bound a search over

@@ -23,16 +23,16 @@ struct Rendered {
 };
 
 // At most `limit` frames of the signal (all of it if it ends first).
-inline Rendered Render(const signals::Spec& spec, std::size_t limit)
+inline Rendered Render(const signals::Request& request, std::size_t limit)
 {
   Rendered r;
-  auto rendering = signals::Rendering::Make(spec, r.why);
+  auto rendering = signals::Rendering::Make(request, r.why);
   if (!rendering)
     return r;
-  r.outputs = spec.outputs;
+  r.outputs = request.outputs;
   const std::size_t n = rendering->Frames() ? std::min<std::size_t>(limit, rendering->Frames()) : limit;
-  r.samples.resize(n * spec.outputs);
-  if (spec.format == signals::SampleFormat::f32) {
+  r.samples.resize(n * request.outputs);
+  if (request.format == signals::SampleFormat::f32) {
     std::vector<float> f(r.samples.size());
     EXPECT_EQ(rendering->NextFloats(f.data(), n), n);
     r.samples.assign(f.begin(), f.end());
@@ -59,9 +59,9 @@ inline void ExpectSample(signals::SampleFormat f, double got, long double x, con
     EXPECT_EQ(got, std::nearbyint(static_cast<double>(x) * Steps(f))) << where;
 }
 
-inline signals::Spec Spec(const std::string& name, int rate, signals::SampleFormat format)
+inline signals::Request Request(const std::string& name, int rate, signals::SampleFormat format)
 {
-  signals::Spec s;
+  signals::Request s;
   s.name = name;
   s.rate = rate;
   s.format = format;

@@ -26,14 +26,14 @@ struct Case {
   std::function<long double(std::size_t n)> x;
 };
 
-void Check(const Case& c, signals::Spec spec)
+void Check(const Case& c, signals::Request request)
 {
   for (const char* f : c.freqs)
-    spec.freqs.push_back(*signals::ParseHz(f));
-  spec.ratio = c.ratio;
-  spec.outputs = 1;
-  spec.dbfs = -6;
-  const Rendered r = Render(spec, 48000);
+    request.freqs.push_back(*signals::ParseHz(f));
+  request.ratio = c.ratio;
+  request.outputs = 1;
+  request.dbfs = -6;
+  const Rendered r = Render(request, 48000);
   ASSERT_EQ(r.why, "") << c.name;
   if (c.frames) {
     EXPECT_EQ(r.Frames(), c.frames) << c.name;
@@ -41,7 +41,7 @@ void Check(const Case& c, signals::Spec spec)
   // The peak law: the composite's peak is a sine's at the level.
   const long double peak = std::pow(10.0L, -6.0L / 20);
   for (std::size_t n = 0; n < r.Frames(); ++n) {
-    ExpectSample(spec.format, r.At(n), peak * c.x(n), std::string(c.name) + " frame " + std::to_string(n));
+    ExpectSample(request.format, r.At(n), peak * c.x(n), std::string(c.name) + " frame " + std::to_string(n));
     if (::testing::Test::HasFailure())
       return;
   }
@@ -83,11 +83,11 @@ TEST(SignalComposites, EachSampleIsItsDefinition)
        }},
   };
   for (const Case& c : cases) {
-    signals::Spec spec = Spec(c.name, R, SampleFormat::s24);
-    spec.cycles = 3;
-    spec.off = 2;
-    spec.digits = "1#";
-    Check(c, spec);
+    signals::Request request = Request(c.name, R, SampleFormat::s24);
+    request.cycles = 3;
+    request.off = 2;
+    request.digits = "1#";
+    Check(c, request);
   }
 }
 
@@ -95,11 +95,11 @@ TEST(SignalComposites, EachSampleIsItsDefinition)
 // true peak, found here on a fine grid: the level sets that peak.
 TEST(SignalComposites, TheMultitonesPeakIsASinesAtTheLevel)
 {
-  signals::Spec spec = Spec("multitone", 48000, SampleFormat::f32);
+  signals::Request request = Request("multitone", 48000, SampleFormat::f32);
   for (const char* f : {"100", "200", "300", "400", "500"})
-    spec.freqs.push_back(*signals::ParseHz(f));
-  spec.outputs = 1;
-  spec.dbfs = -6;
+    request.freqs.push_back(*signals::ParseHz(f));
+  request.outputs = 1;
+  request.dbfs = -6;
   const auto x = [](long double t) {
     long double v = 0;
     for (int k = 1; k <= 5; ++k)
@@ -109,7 +109,7 @@ TEST(SignalComposites, TheMultitonesPeakIsASinesAtTheLevel)
   long double highest = 0;
   for (long double t = 0; t < 0.01L; t += 1e-7L)
     highest = std::max(highest, std::abs(x(t)));
-  const Rendered r = Render(spec, 4800);
+  const Rendered r = Render(request, 4800);
   ASSERT_EQ(r.why, "");
   // The gain the samples show, at the frame where the waveform is largest.
   std::size_t largest = 0;
@@ -131,11 +131,11 @@ TEST(SignalComposites, TheJTestIsInWholeStepsOfItsFormat)
 {
   for (const auto& [format, steps] : {std::pair{SampleFormat::s16, 32767.0}, std::pair{SampleFormat::s24, 8388607.0},
                                      std::pair{SampleFormat::f32, 8388607.0}}) {
-    signals::Spec spec = Spec("jtest", 48000, format);
-    spec.outputs = 1;
-    spec.dither = true;  // asked for, and not applied: it would hide the lowest bit
-    spec.dbfs = -3;
-    const Rendered r = Render(spec, 960);
+    signals::Request request = Request("jtest", 48000, format);
+    request.outputs = 1;
+    request.dither = true;  // asked for, and not applied: it would hide the lowest bit
+    request.dbfs = -3;
+    const Rendered r = Render(request, 960);
     ASSERT_EQ(r.why, "");
     const double a = std::nearbyint(steps * std::pow(10.0, -3 / 20.0) / std::sqrt(2.0));
     for (std::size_t n = 0; n < r.Frames(); ++n) {

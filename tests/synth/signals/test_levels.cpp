@@ -32,10 +32,10 @@ TEST(SignalLevels, TheRmsIsASinesAtTheLevel)
 {
   for (const char* name : {"sine", "square", "triangle", "sawtooth"})
     for (const double dbfs : {-20.0, -3.0}) {
-      signals::Spec spec = Spec(name, 48000, SampleFormat::f32);
-      spec.outputs = 1;
-      spec.dbfs = dbfs;
-      const Rendered r = Render(spec, 48000);
+      signals::Request request = Request(name, 48000, SampleFormat::f32);
+      request.outputs = 1;
+      request.dbfs = dbfs;
+      const Rendered r = Render(request, 48000);
       ASSERT_EQ(r.why, "") << name;
       EXPECT_NEAR(20 * std::log10(Rms(r) * std::sqrt(2.0)), dbfs, 1e-4) << name;
     }
@@ -58,19 +58,19 @@ TEST(SignalLevels, ARefusalNamesTheHighestLevelThatFits)
       {"smpte", SampleFormat::s16, false, 0.01},   {"cea2010", SampleFormat::f32, false, 1},
   };
   for (const Case& c : cases) {
-    signals::Spec spec = Spec(c.name, 44100, c.format);
-    spec.dither = c.dither;
-    spec.dbfs = c.asked;
-    spec.outputs = 1;
+    signals::Request request = Request(c.name, 44100, c.format);
+    request.dither = c.dither;
+    request.dbfs = c.asked;
+    request.outputs = 1;
     std::string why;
-    EXPECT_EQ(signals::Rendering::Make(spec, why), nullptr) << c.name;
+    EXPECT_EQ(signals::Rendering::Make(request, why), nullptr) << c.name;
     const double highest = HighestNamed(why);
     ASSERT_FALSE(std::isnan(highest)) << why;
     EXPECT_LT(highest, c.asked) << why;
-    spec.dbfs = highest + 0.01;
-    EXPECT_EQ(signals::Rendering::Make(spec, why), nullptr) << c.name << " at " << spec.dbfs;
-    spec.dbfs = highest;
-    const Rendered r = Render(spec, 44100);
+    request.dbfs = highest + 0.01;
+    EXPECT_EQ(signals::Rendering::Make(request, why), nullptr) << c.name << " at " << request.dbfs;
+    request.dbfs = highest;
+    const Rendered r = Render(request, 44100);
     ASSERT_EQ(r.why, "") << c.name << " at " << highest;
     double peak = 0;
     for (const double v : r.samples)
@@ -93,10 +93,10 @@ TEST(SignalLevels, ARefusalNamesTheHighestLevelThatFits)
     peak = std::max(peak, std::abs(v));
   }
   const double expected = static_cast<double>(20 * std::log10(std::sqrt(power) / peak));
-  signals::Spec spec = Spec("square", 44100, SampleFormat::f32);
-  spec.dbfs = 3.02;
+  signals::Request request = Request("square", 44100, SampleFormat::f32);
+  request.dbfs = 3.02;
   std::string why;
-  signals::Rendering::Make(spec, why);
+  signals::Rendering::Make(request, why);
   EXPECT_LE(HighestNamed(why), expected) << why;
   EXPECT_GE(HighestNamed(why), expected - 0.03) << why;
 }
@@ -105,13 +105,13 @@ TEST(SignalLevels, ARefusalNamesTheHighestLevelThatFits)
 // samples are 0 and the envelope never passes the fade's.
 TEST(SignalLevels, FadesRiseAndFallAsARaisedCosine)
 {
-  signals::Spec spec = Spec("sine", 48000, SampleFormat::f32);
-  spec.outputs = 1;
-  spec.dbfs = 0;
-  spec.fade_ms = 5;  // 240 frames
-  spec.seconds = 0.1;
-  spec.freqs = {*signals::ParseHz("1000")};
-  const Rendered r = Render(spec, 48000);
+  signals::Request request = Request("sine", 48000, SampleFormat::f32);
+  request.outputs = 1;
+  request.dbfs = 0;
+  request.fade_ms = 5;  // 240 frames
+  request.seconds = 0.1;
+  request.freqs = {*signals::ParseHz("1000")};
+  const Rendered r = Render(request, 48000);
   ASSERT_EQ(r.Frames(), 4800u);
   for (std::size_t n = 0; n < r.Frames(); ++n) {
     const std::size_t from_end = std::min(n, r.Frames() - 1 - n);
@@ -122,9 +122,9 @@ TEST(SignalLevels, FadesRiseAndFallAsARaisedCosine)
   EXPECT_EQ(r.At(r.Frames() - 1), 0);
 
   // An endless one stopped: the fade from the next frame, then nothing.
-  spec.seconds = 0;
+  request.seconds = 0;
   std::string why;
-  auto rendering = signals::Rendering::Make(spec, why);
+  auto rendering = signals::Rendering::Make(request, why);
   std::vector<float> out(1000);
   EXPECT_EQ(rendering->NextFloats(out.data(), 1000), 1000u);
   EXPECT_FALSE(rendering->Done());
@@ -139,11 +139,11 @@ TEST(SignalLevels, FadesRiseAndFallAsARaisedCosine)
 // average, and there; outputs off stay exact zeros.
 TEST(SignalLevels, DitherAndOutputs)
 {
-  signals::Spec spec = Spec("sine", 48000, SampleFormat::s16);
-  spec.dither = true;
-  spec.outputs = 6;
-  spec.on = 0b001001;  // FL, LFE
-  const Rendered r = Render(spec, 48000);
+  signals::Request request = Request("sine", 48000, SampleFormat::s16);
+  request.dither = true;
+  request.outputs = 6;
+  request.on = 0b001001;  // FL, LFE
+  const Rendered r = Render(request, 48000);
   ASSERT_EQ(r.why, "");
   const double a = 32767 * std::pow(10.0, -20 / 20.0);
   long double sum = 0;

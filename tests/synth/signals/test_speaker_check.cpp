@@ -15,7 +15,7 @@ const char* const kLower[8] = {"front left", "front right", "front centre", "sub
 
 TEST(SpeakerCheck, EachSpeakerAloneThenEachAgainstFrontLeftInPhaseAndInverted)
 {
-  signals::Spec base;
+  signals::Request base;
   base.dbfs = -24;
   for (int n = 2; n <= 8; ++n) {
     SCOPED_TRACE(n);
@@ -25,11 +25,11 @@ TEST(SpeakerCheck, EachSpeakerAloneThenEachAgainstFrontLeftInPhaseAndInverted)
       const signals::CheckStep& s = plan[static_cast<std::size_t>(i)];
       EXPECT_EQ(s.kind, signals::CheckStep::Kind::where);
       EXPECT_EQ(s.speaker, i);
-      EXPECT_EQ(s.spec.name, "pink");
-      EXPECT_EQ(s.spec.outputs, n);
-      EXPECT_EQ(s.spec.on, 1u << i);
+      EXPECT_EQ(s.request.name, "pink");
+      EXPECT_EQ(s.request.outputs, n);
+      EXPECT_EQ(s.request.on, 1u << i);
       EXPECT_EQ(s.invert, 0u);
-      EXPECT_EQ(s.spec.dbfs, -24);
+      EXPECT_EQ(s.request.dbfs, -24);
       EXPECT_GT(s.pulses, 1);
       EXPECT_EQ(s.announce, kSaid[i]);
       EXPECT_EQ(s.question, std::string("Did the sound come from the ") + kLower[i] + " speaker?");
@@ -41,10 +41,10 @@ TEST(SpeakerCheck, EachSpeakerAloneThenEachAgainstFrontLeftInPhaseAndInverted)
       EXPECT_EQ(b.kind, signals::CheckStep::Kind::inverted);
       for (const signals::CheckStep* s : {&a, &b}) {
         EXPECT_EQ(s->speaker, i);
-        EXPECT_EQ(s->spec.on, 1u | (1u << i));
-        EXPECT_FALSE(s->spec.dither);  // one noise on both, exactly
+        EXPECT_EQ(s->request.on, 1u | (1u << i));
+        EXPECT_FALSE(s->request.dither);  // one noise on both, exactly
       }
-      EXPECT_EQ(a.spec.seed, b.spec.seed);
+      EXPECT_EQ(a.request.seed, b.request.seed);
       EXPECT_EQ(a.invert, 0u);
       EXPECT_EQ(b.invert, 1u << i);
       EXPECT_EQ(a.announce, std::string(kSaid[i]) + " with front left, A: in phase");

@@ -29,13 +29,13 @@ TEST(SignalSweeps, EachSampleIsTheFormulaForItsLength)
       {"lin-sweep", 15000, 50, 0.7L, 96000, SampleFormat::f32},  // falling
   };
   for (const Case& c : cases) {
-    signals::Spec spec = Spec(c.name, c.rate, c.format);
-    spec.from = static_cast<double>(c.f1);
-    spec.to = static_cast<double>(c.f2);
-    spec.seconds = static_cast<double>(c.T);
-    spec.outputs = 1;
-    spec.dbfs = -3;
-    const Rendered r = Render(spec, 1u << 30);
+    signals::Request request = Request(c.name, c.rate, c.format);
+    request.from = static_cast<double>(c.f1);
+    request.to = static_cast<double>(c.f2);
+    request.seconds = static_cast<double>(c.T);
+    request.outputs = 1;
+    request.dbfs = -3;
+    const Rendered r = Render(request, 1u << 30);
     ASSERT_EQ(r.why, "") << c.name;
     const bool exponential = std::string(c.name) == "exp-sweep";
     // The synchronised sweep: L = round(F1 T / ln(F2/F1)) / F1, lasting L ln(F2/F1).
@@ -67,17 +67,17 @@ long double Magnitude(const std::vector<double>& x, long double f, int rate)
 TEST(SignalSweeps, TheSweepThroughItsInverseIsAUnitImpulseOverItsBand)
 {
   for (const char* name : {"exp-sweep", "lin-sweep"}) {
-    signals::Spec spec = Spec(name, 48000, SampleFormat::f32);
-    spec.from = 50;
-    spec.to = 16000;
-    spec.seconds = 2;
-    spec.outputs = 1;
-    spec.dbfs = -10;
-    const Rendered r = Render(spec, 1u << 30);
+    signals::Request request = Request(name, 48000, SampleFormat::f32);
+    request.from = 50;
+    request.to = 16000;
+    request.seconds = 2;
+    request.outputs = 1;
+    request.dbfs = -10;
+    const Rendered r = Render(request, 1u << 30);
     ASSERT_EQ(r.why, "");
     std::string why;
-    const double gain = signals::Rendering::Make(spec, why)->Gain();
-    const std::vector<double> inverse = signals::InverseFilter(spec, gain);
+    const double gain = signals::Rendering::Make(request, why)->Gain();
+    const std::vector<double> inverse = signals::InverseFilter(request, gain);
     ASSERT_EQ(inverse.size(), r.Frames());
     // The convolution's spectrum is the product of the two; the sweep's
     // abrupt ends leave a ripple of a tenth of a dB or two away from them.

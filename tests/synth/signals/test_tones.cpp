@@ -51,11 +51,11 @@ TEST(SignalTones, EachSampleIsItsSeriesBelowHalfTheRate)
       {"sawtooth", "7001", 7001, 7001, 1, 50, 48000, SampleFormat::s16, 20000},
   };
   for (const Case& c : cases) {
-    signals::Spec spec = Spec(c.name, c.rate, c.format);
-    spec.freqs = {*signals::ParseHz(c.freq)};
-    spec.duty = c.duty;
-    spec.dbfs = -7;
-    const Rendered r = Render(spec, c.frames);
+    signals::Request request = Request(c.name, c.rate, c.format);
+    request.freqs = {*signals::ParseHz(c.freq)};
+    request.duty = c.duty;
+    request.dbfs = -7;
+    const Rendered r = Render(request, c.frames);
     ASSERT_EQ(r.why, "") << c.name;
     std::vector<Coefficients> h;
     long double power = 0;
@@ -85,12 +85,12 @@ TEST(SignalTones, EachSampleIsItsSeriesBelowHalfTheRate)
 // 997.31 Hz at 48000 Hz, 4800000 frames (100 s; 99731 cycles).
 TEST(SignalTones, TheSineComesBackExactlyAfterItsPeriod)
 {
-  signals::Spec spec = Spec("sine", 48000, SampleFormat::f32);
-  spec.freqs = {*signals::ParseHz("997.31")};
-  spec.seconds = 101;
-  spec.outputs = 1;
+  signals::Request request = Request("sine", 48000, SampleFormat::f32);
+  request.freqs = {*signals::ParseHz("997.31")};
+  request.seconds = 101;
+  request.outputs = 1;
   std::string why;
-  auto rendering = signals::Rendering::Make(spec, why);
+  auto rendering = signals::Rendering::Make(request, why);
   ASSERT_TRUE(rendering) << why;
   std::vector<float> first(1000), later(1000), skip(100000);
   rendering->NextFloats(first.data(), first.size());
