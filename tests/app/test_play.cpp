@@ -168,7 +168,16 @@ void FreezeGivesTheInterruptedStatusAndOneLine(System system)
     OwnServer server(system);
     ASSERT_TRUE(server.Start());
     QProcess p;
-    p.setProcessEnvironment(NoDisplay());
+    QProcessEnvironment env = NoDisplay();
+    if (system == System::kJack && !c.player && c.ms == 0) {
+      // The player leaves JACK's client thread waiting in the frozen server;
+      // LeakSanitizer's check at exit cannot stop that thread (its tracer
+      // faults), so in a sanitizer build this one player runs without it.
+      const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+      env.insert(QStringLiteral("ASAN_OPTIONS"),
+                 asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    }
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUORVOX_PROGRAM), {QStringLiteral("--play"), QStringLiteral("--speed"),
                                               QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
                                               QStringLiteral("3")});
