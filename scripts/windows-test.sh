@@ -327,7 +327,8 @@ $wine "$installed/quorvox.com" --render "$(winpath "$work/out/installed.wav")" $
 # sees. Wine's shell does not open a shortcut itself ("failed to get data
 # object"): the program is the one the shortcut names.
 shell_open() { $wine rundll32.exe shell32.dll,ShellExec_RunDLL "$@" >/dev/null 2>&1 || true; }
-target=$(strings -n 6 "$shortcut" | grep -m1 -i '\.\(exe\|com\)$' || true)
+# The link holds the program's bare name (its item's) before its full path.
+target=$({ strings -n 6 "$shortcut"; strings -n 6 -e l "$shortcut"; } | grep -i '^[a-z]:\\.*\.\(exe\|com\)$' | head -n 1 || true)
 [ "$target" = 'C:\Program Files\Quorvox\quorvox.exe' ] || fail "the Start-menu entry starts \"$target\", not quorvox.exe"
 shell_open cmd.exe /k
 for _ in $(seq 100); do con=$(consoles | head -1); [ -n "$con" ] && break; sleep 0.05; done
