@@ -12,7 +12,7 @@
 #include "synth/signals/noise_colours.h"
 #include "synth/signals/noise_slope.h"
 #include "synth/signals/periodic_fft.h"
-#include "tests/synth/signals/test_noise_spectrum.h"
+#include "tests/synth/signals/test_noise_bands.h"
 
 namespace {
 
