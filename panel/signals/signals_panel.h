@@ -51,6 +51,8 @@ public:
 
   bool Playing() const;
   QString Message() const;
+  // Fades out what plays, the speaker check's steps too.
+  void StopSound();
 
   // Controls, for keyboard and screen reader tests.
   QComboBox* signal = nullptr;
@@ -75,6 +77,8 @@ public:
 
 Q_SIGNALS:
   void PlayingChanged(bool playing);
+  // The panel or its speaker check has begun a sound (not a refused one).
+  void Sounding();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
