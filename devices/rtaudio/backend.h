@@ -69,6 +69,13 @@ private:
   static void OnDone(pa_stream* stream, int success, void* user);
   MMRESULT OpenLocked(const OutputDevice* device);
   MMRESULT CheckSink(const pa_sample_spec& ours, const pa_channel_map& map);
+  struct SinkState {
+    pa_sample_spec sample_spec{};
+    pa_channel_map map{};
+    bool running = false;
+  };
+  bool SinkNow(const char* name, SinkState* sink);
+  bool GraphTakesRate(const char* name, SinkState* sink);
   void Fail();
   void Fill();
   bool Wait(pa_operation* op);

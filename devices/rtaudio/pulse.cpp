@@ -22,11 +22,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <thread>
 
 namespace rtaudio_backend {
 
@@ -393,6 +395,58 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   return MMSYSERR_NOERROR;
 }
 
+// The sink's format and state, by its name; false where it is gone.
+bool PulseOutput::SinkNow(const char* name, SinkState* sink)
+{
+  struct Query {
+    PulseOutput* self;
+    SinkState* sink;
+    bool found = false;
+  } query{this, sink};
+  Wait(pa_context_get_sink_info_by_name(
+      context_, name,
+      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+        auto* q = static_cast<Query*>(user);
+        if (!eol && info) {
+          q->found = true;
+          q->sink->sample_spec = info->sample_spec;
+          q->sink->map = info->channel_map;
+          q->sink->running = info->state == PA_SINK_RUNNING;
+        }
+        if (eol)
+          pa_threaded_mainloop_signal(q->self->loop_, 0);
+      },
+      &query));
+  return query.found;
+}
+
+// PipeWire runs its graph at the rate of a stream that asks for one
+// (PipeWire's PulseAudio server asks with the stream's own rate, node.rate)
+// where its allowed rates hold it and nothing else plays at another, and a
+// sink that follows the graph then runs at it. It tells only once the sink
+// runs: a block of silence is played to see, and the sink read again.
+bool PulseOutput::GraphTakesRate(const char* name, SinkState* sink)
+{
+  const std::size_t block_bytes = std::size_t{block_frames_} * frame_bytes_;
+  std::fill(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes), 0);
+  if (pa_stream_write(stream_, block_.data(), block_bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
+      !Wait(pa_stream_trigger(stream_, &OnDone, this)))
+    return false;
+  // A switch suspends the graph's nodes and starts them again at the new
+  // rate: some milliseconds, longer on a busy machine.
+  constexpr int kWaitMs = 2000, kStepMs = 10;
+  for (int waited = 0; waited < kWaitMs && !failed_; waited += kStepMs) {
+    if (!SinkNow(name, sink))
+      return false;
+    if (sink->running)
+      return sink->sample_spec.rate == client_.Format().rate;
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    pa_threaded_mainloop_lock(loop_);
+  }
+  return false;
+}
+
 // What the sink the stream plays on does to it. The server converts a
 // stream to its sink's rate, channels and sample format: for an exact
 // format only where nothing can change (a sample format that holds ours,
@@ -400,29 +454,11 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
 // saying what the sink takes. Where the classic stream is converted, said.
 MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map& map)
 {
-  struct Sink {
-    PulseOutput* self;
-    bool found = false;
-    pa_sample_spec sample_spec{};
-    pa_channel_map map{};
-  } sink{this};
   const char* name = pa_stream_get_device_name(stream_);
   if (!name)
     return MMSYSERR_NOERROR;
-  Wait(pa_context_get_sink_info_by_name(
-      context_, name,
-      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
-        auto* s = static_cast<Sink*>(user);
-        if (!eol && info) {
-          s->found = true;
-          s->sample_spec = info->sample_spec;
-          s->map = info->channel_map;
-        }
-        if (eol)
-          pa_threaded_mainloop_signal(s->self->loop_, 0);
-      },
-      &sink));
-  if (!sink.found)
+  SinkState sink;
+  if (!SinkNow(name, &sink))
     return MMSYSERR_NOERROR;  // gone already: the stream's own failure tells it
   const auto holds = [](pa_sample_format_t sink_format, pa_sample_format_t our) {
     switch (our) {
@@ -438,8 +474,10 @@ MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map
   bool placed = sink.sample_spec.channels == ours.channels;
   for (unsigned c = 0; placed && c < map.channels; ++c)
     placed = pa_channel_map_has_position(&sink.map, map.map[c]);
-  const bool as_is = sink.sample_spec.rate == ours.rate && placed && holds(sink.sample_spec.format, ours.format);
-  if (as_is)
+  const bool holds_samples = placed && holds(sink.sample_spec.format, ours.format);
+  if (holds_samples && sink.sample_spec.rate == ours.rate)
+    return MMSYSERR_NOERROR;
+  if (holds_samples && pipewire_ && client_.Format().exact && GraphTakesRate(name, &sink))
     return MMSYSERR_NOERROR;
   StreamFormat takes;
   takes.rate = sink.sample_spec.rate;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "devices/rtaudio/converter.h"
 #include "devices/waveout_rtaudio.h"
@@ -61,6 +62,29 @@ std::vector<char> Signal(const StreamFormat& f, std::size_t frames)
       const auto s = static_cast<std::int16_t>(step >> 8 | 1);
       std::memcpy(&bytes[2 * i], &s, 2);
     }
+  }
+  return bytes;
+}
+
+// The signal as JACK and a float sink carry it: each sample as a float, exactly.
+std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& f)
+{
+  if (f.sample == StreamFormat::Sample::kF32)
+    return signal;
+  std::vector<char> bytes(signal.size() / f.SampleBytes() * 4);
+  for (std::size_t i = 0; i < signal.size() / f.SampleBytes(); ++i) {
+    float x = 0;
+    if (f.sample == StreamFormat::Sample::kS16) {
+      std::int16_t v;
+      std::memcpy(&v, &signal[2 * i], 2);
+      x = static_cast<float>(v) / 32768.f;
+    } else {
+      const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
+      const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+      const auto v = static_cast<std::int32_t>(u << 8) >> 8;
+      x = static_cast<float>(v) / 8388608.f;
+    }
+    std::memcpy(&bytes[4 * i], &x, 4);
   }
   return bytes;
 }
@@ -124,14 +148,18 @@ private:
   QProcess parec_;
 };
 
-// Plays `signal` once through one header and waits until it has been heard.
-void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& signal)
+// Plays `signal` once through one header and waits until it has been heard;
+// `opened`, where given, runs between the open and the write.
+void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& signal,
+              const std::function<void()>& opened = {})
 {
   NoteLog log;
   HWAVEOUT h = 0;
   device.SetFrameLimit(static_cast<std::int64_t>(signal.size() / f.FrameBytes()));  // as a play ends
   ASSERT_EQ(device.OpenFormat(&h, f, &log), MMSYSERR_NOERROR) << device.OutputTakes();
   EXPECT_EQ(device.Conversion(), "");
+  if (opened)
+    opened();
   WAVEHDR header{};
   header.lpData = signal.data();
   header.dwBufferLength = static_cast<std::uint32_t>(signal.size());
@@ -202,6 +230,54 @@ void PlaysExactlyOnTheNullSink(System system)
 TEST(PulseFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPulse); }
 TEST(PipeWireFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPipeWire); }
 
+// PipeWire runs its graph at a stream's rate where its allowed rates hold
+// it and nothing else plays at another; a sink that follows the graph then
+// takes the stream as it is. Elsewhere the sink's rate is what it takes.
+TEST(PipeWireFormats, AStreamAtAnotherRateHasTheGraphRunAtItsRateWhereItMay)
+{
+  OwnServer server(System::kPipeWire, "48000,96000", 2, "float32le");
+  ASSERT_TRUE(server.Start());
+  for (const StreamFormat& f : {Exact(96000, StreamFormat::Sample::kF32, 2), Exact(96000, StreamFormat::Sample::kS24, 2)}) {
+    SCOPED_TRACE(Describe(f));
+    std::vector<char> signal = Signal(f, 96000);
+    // Recorded once the graph runs at the stream's rate (a recorder
+    // attached before would ask for its own), in the sink's floats: the
+    // monitor's way back to 24 bits is not exact.
+    Monitor monitor;
+    RtAudioWaveOut device;
+    const StreamFormat sink = Exact(f.rate, StreamFormat::Sample::kF32, f.channels);
+    PlayOnce(device, f, signal, [&] { ASSERT_TRUE(monitor.Start(sink)); });
+    EXPECT_TRUE(HoldsExactly(monitor.Stop(), AsFloats(signal, f), sink.FrameBytes()));
+  }
+  // 44100 Hz is not among the graph's rates; a stream at 48000 Hz holds it.
+  QProcess other;
+  const struct {
+    const char* what;
+    StreamFormat format;
+    bool other_plays;
+  } refused[] = {
+      {"a rate the graph does not allow", Exact(44100, StreamFormat::Sample::kF32, 2), false},
+      {"another stream holds the graph", Exact(96000, StreamFormat::Sample::kF32, 2), true},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    if (c.other_plays) {
+      other.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--rate=48000"),
+                                            QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
+                                            QStringLiteral("-d"), QStringLiteral("testsink"), QStringLiteral("/dev/zero")});
+      ASSERT_TRUE(other.waitForStarted(5000));
+      ASSERT_TRUE(server.StreamWithin(5000));
+    }
+    RtAudioWaveOut device;
+    NoteLog log;
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.OpenFormat(&h, c.format, &log), WAVERR_BADFORMAT);
+    EXPECT_EQ(device.OutputTakes(), "48000 Hz, 32-bit float, 2 channels");
+  }
+  other.kill();
+  other.waitForFinished(5000);
+}
+
 // A sink that would have the server convert: another rate, fewer channels,
 // a sample format that cannot hold ours. The open is refused and says what
 // the sink takes.
@@ -244,29 +320,6 @@ std::optional<OutputDevice> JackOutput(const std::string& name)
     if (d.name == name)
       return d;
   return std::nullopt;
-}
-
-// The signal as JACK carries it: each sample as a float, exactly.
-std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& f)
-{
-  if (f.sample == StreamFormat::Sample::kF32)
-    return signal;
-  std::vector<char> bytes(signal.size() / f.SampleBytes() * 4);
-  for (std::size_t i = 0; i < signal.size() / f.SampleBytes(); ++i) {
-    float x = 0;
-    if (f.sample == StreamFormat::Sample::kS16) {
-      std::int16_t v;
-      std::memcpy(&v, &signal[2 * i], 2);
-      x = static_cast<float>(v) / 32768.f;
-    } else {
-      const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
-      const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-      const auto v = static_cast<std::int32_t>(u << 8) >> 8;
-      x = static_cast<float>(v) / 8388608.f;
-    }
-    std::memcpy(&bytes[4 * i], &x, 4);
-  }
-  return bytes;
 }
 
 }  // namespace

@@ -335,7 +335,13 @@ public:
   // For PulseAudio and PipeWire, the null sink's channels and sample
   // format as the servers name it (s16le, s24le, float32le).
   explicit OwnServer(System system, int rate = 44100, int channels = 2, const char* format = "s16le")
-      : system_(system), rate_(rate), channels_(channels), format_(QString::fromLatin1(format))
+      : system_(system), rates_(QString::number(rate)), channels_(channels), format_(QString::fromLatin1(format))
+  {
+  }
+  // PipeWire whose graph may run at any of `rates` ("48000,96000"), at the
+  // first until a stream asks for another; its null sink follows the graph.
+  OwnServer(System system, const char* rates, int channels, const char* format)
+      : system_(system), rates_(QString::fromLatin1(rates)), channels_(channels), format_(QString::fromLatin1(format))
   {
   }
   ~OwnServer()
@@ -349,8 +355,7 @@ public:
     if (!dir_.isValid())
       return testing::AssertionFailure() << "no temporary directory";
     QString said;
-    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_), QString::number(channels_),
-                format_},
+    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), rates_, QString::number(channels_), format_},
                &said) != 0)
       return testing::AssertionFailure() << "no " << NameOf(system_) << " server of the test's own: "
                                          << said.toStdString();
@@ -420,7 +425,7 @@ private:
   }
 
   System system_;
-  int rate_;
+  QString rates_;
   int channels_;
   QString format_;
   QTemporaryDir dir_;
