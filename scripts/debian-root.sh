@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the checks that follow the README on a bare machine.
 # quorvox_debian_root NAME: a fresh minimal Debian 12 root (debootstrap) in
 # $R, with /proc, /sys, /dev and /dev/shm bound and this machine's apt
