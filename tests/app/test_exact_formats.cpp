@@ -6,6 +6,8 @@
 // cannot take it refuses the open and says what it takes. On JACK at 48000
 // and 96000 Hz, --play --signal sounds as its --render at the server's rate,
 // and the classic --play as its render converted by the same converter.
+// Bare ALSA's card at 48000 Hz with 6 channels takes a signal's 24 bits and
+// floats as they are.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -482,5 +484,90 @@ TEST(JackFormats, APlayTheOutputCannotTakeSaysWhatItTakes)
     EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
     EXPECT_TRUE(played.err.startsWith("quorvox: the output plays 48000 Hz, 32-bit float, 2 channels and cannot take "))
         << played.err.toStdString();
+  }
+}
+
+namespace {
+
+// A file's samples as the card takes them: 24 bits in the top of 32, as
+// libsndfile reads them as ints, or floats.
+std::vector<char> CardBytesOf(const QString& path, bool floats)
+{
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+  if (!f)
+    return {};
+  std::vector<char> bytes(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels) * 4);
+  if (floats)
+    sf_readf_float(f, reinterpret_cast<float*>(bytes.data()), info.frames);
+  else
+    sf_readf_int(f, reinterpret_cast<int*>(bytes.data()), info.frames);
+  sf_close(f);
+  return bytes;
+}
+
+std::vector<char> FileBytes(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray bytes = file.readAll();
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// Bare ALSA: a card that takes 48000 Hz, 6 channels, 32-bit and float gets
+// a signal at its rate as its render, sample for sample: 24 bits in 32,
+// floats as they are.
+TEST(AlsaFormats, PlayOfASignalReachesTheCardAsItsRender)
+{
+  wavetest::AlsaCard card(48000, 6, "S16_LE S32_LE FLOAT_LE");
+  ASSERT_TRUE(card.Ready());
+  const wavetest::OnlySystem only(System::kAlsa, card.Dir());
+  for (const char* format : {"s24", "f32"}) {
+    SCOPED_TRACE(format);
+    QFile::remove(card.Played());
+    QTemporaryDir out;
+    const QStringList signal{"--signal", "exp-sweep", "--seconds", "1", "--outputs", "6", "--format", format};
+    const rendertest::Run rendered =
+        rendertest::RunIn(out.path(), signal + QStringList{"--rate", "48000", "--render", "r.wav"});
+    ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+    const std::vector<char> expected =
+        CardBytesOf(out.filePath(QStringLiteral("r.wav")), std::string_view(format) == "f32");
+    ASSERT_FALSE(expected.empty());
+    const rendertest::Run played = rendertest::RunIn(out.path(), signal + QStringList{"--play", "--quiet"});
+    EXPECT_EQ(played.code, 0) << played.err.toStdString();
+    EXPECT_TRUE(HoldsExactly(FileBytes(card.Played()), expected, 4 * 6));
+  }
+}
+
+// What the card cannot take is said in one line, and nothing plays.
+TEST(AlsaFormats, APlayTheCardCannotTakeSaysWhatItTakes)
+{
+  const struct {
+    int rate;
+    int channels;
+    const char* formats;
+    QStringList asked;
+    const char* takes;
+  } cases[] = {
+      {44100, 2, "S16_LE", {"--rate", "48000"}, "44100 Hz, 16-bit, 2 channels"},
+      {48000, 2, "S16_LE", {"--format", "f32"}, "48000 Hz, 16-bit, 2 channels"},
+      {48000, 6, "S16_LE S32_LE FLOAT_LE", {"--outputs", "8"}, "48000 Hz, 32-bit float, 6 channels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked.join(QLatin1Char(' ')).toStdString());
+    wavetest::AlsaCard card(c.rate, c.channels, c.formats);
+    ASSERT_TRUE(card.Ready());
+    const wavetest::OnlySystem only(System::kAlsa, card.Dir());
+    QTemporaryDir out;
+    const rendertest::Run played =
+        rendertest::RunIn(out.path(), QStringList{"--signal", "sine", "--seconds", "1", "--play", "--quiet"} + c.asked);
+    EXPECT_EQ(played.code, 1);
+    EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
+    EXPECT_TRUE(played.err.startsWith(QByteArray("quorvox: the output plays ") + c.takes + " and cannot take "))
+        << played.err.toStdString();
+    EXPECT_EQ(FileBytes(card.Played()).size(), 0u);
   }
 }

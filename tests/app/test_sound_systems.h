@@ -126,10 +126,15 @@ inline testing::AssertionResult HarnessServer(System system, QString& dir)
 }
 
 // An ALSA configuration of a test's own: "default" is the file plugin over
-// the user-space test card at `rate`, and its control opens as a card's.
+// the user-space test card at `rate`, with `channels` in `formats` (ALSA's
+// names: "S16_LE S32_LE FLOAT_LE"), and its control opens as a card's.
+// Played() holds what was written, as it was written.
 class AlsaCard {
 public:
-  explicit AlsaCard(int rate = 44100) { Write(rate); }
+  explicit AlsaCard(int rate = 44100, int channels = 2, const char* formats = "S16_LE")
+  {
+    Write(rate, channels, formats);
+  }
   bool Ready() const { return dir_.isValid(); }
   QString Dir() const { return dir_.path(); }
   QString Played() const { return dir_.filePath(QStringLiteral("played.raw")); }
@@ -145,7 +150,7 @@ public:
   }
 
 private:
-  void Write(int rate)
+  void Write(int rate, int channels, const char* formats)
   {
     QFile f(dir_.filePath(QStringLiteral("asound.conf")));
     if (!f.open(QIODevice::WriteOnly))
@@ -154,7 +159,7 @@ private:
     f.write("pcm_type.quorvox_test_card { lib \"" + card + "\" }\n"
             "ctl_type.quorvox_test_card { lib \"" + card + "\" }\n"
             "pcm.!default {\n  type file\n  slave.pcm { type quorvox_test_card rate " + QByteArray::number(rate) +
-            " }\n  file \"" + QFile::encodeName(Played()) + "\"\n  format raw\n}\n"
+            " channels " + QByteArray::number(channels) + " formats \"" + formats + "\" }\n  file \"" + QFile::encodeName(Played()) + "\"\n  format raw\n}\n"
             "ctl.!default { type quorvox_test_card }\n");
   }
 
