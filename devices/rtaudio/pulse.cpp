@@ -224,14 +224,14 @@ void PulseOutput::OnDone(pa_stream*, int, void* user)
 
 // The stream or its connection ended: the server went, or, for a stream it
 // may not move, the sink went. Once the stream stood, that is the output lost.
-void PulseOutput::Fail()
+void PulseOutput::Fail(MMRESULT code)
 {
   if (failed_)
     return;
   failed_ = true;
   running_ = false;
   if (open_)
-    client_.StreamFailed(MMSYSERR_NODRIVER);
+    client_.StreamFailed(code);
 }
 
 // Under the lock: hand the server what it has room for, in one write, made
@@ -374,9 +374,12 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
                                               PA_STREAM_AUTO_TIMING_UPDATE);
-  // A chosen sink and no other: the server may not move the stream.
+  // A chosen sink and no other: the server may not move the stream. An
+  // exact one on the default may go only where it plays as it is.
   if (device)
     flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+  else if (f.exact)
+    pa_stream_set_moved_callback(stream_, &OnMoved, this);
   if (pa_stream_connect_playback(stream_, device ? device->key.c_str() : nullptr, &attr, flags, nullptr, nullptr) <
       0)
     return MMSYSERR_ERROR;
@@ -393,6 +396,58 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
     return refused;
   open_ = true;
   return MMSYSERR_NOERROR;
+}
+
+namespace {
+
+// Whether a sink of `sink`'s sample format and channels holds ours as they
+// are: a sample format that holds ours, each of our channels one of its own.
+bool HoldsSamples(const pa_sample_spec& sink, const pa_channel_map& sink_map, const pa_sample_spec& ours,
+                  const pa_channel_map& map)
+{
+  const auto holds = [](pa_sample_format_t sink_format, pa_sample_format_t our) {
+    switch (our) {
+    case PA_SAMPLE_S16LE:
+      return sink_format == PA_SAMPLE_S16LE || sink_format == PA_SAMPLE_S24LE || sink_format == PA_SAMPLE_S24_32LE ||
+             sink_format == PA_SAMPLE_S32LE || sink_format == PA_SAMPLE_FLOAT32LE;
+    case PA_SAMPLE_S24LE:
+      return sink_format == PA_SAMPLE_S24LE || sink_format == PA_SAMPLE_S24_32LE || sink_format == PA_SAMPLE_S32LE ||
+             sink_format == PA_SAMPLE_FLOAT32LE;
+    default: return sink_format == our;
+    }
+  };
+  bool placed = sink.channels == ours.channels;
+  for (unsigned c = 0; placed && c < map.channels; ++c)
+    placed = pa_channel_map_has_position(&sink_map, map.map[c]);
+  return placed && holds(sink.format, ours.format);
+}
+
+}  // namespace
+
+// An exact stream the server moved (its sink went, or someone moved it):
+// on a sink that would convert it, the play ends rather than go on changed.
+void PulseOutput::OnMoved(pa_stream* stream, void* user)
+{
+  auto* self = static_cast<PulseOutput*>(user);
+  const char* name = pa_stream_get_device_name(stream);
+  if (!name || self->failed_)
+    return;
+  pa_operation* op = pa_context_get_sink_info_by_name(
+      self->context_, name,
+      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+        auto* self = static_cast<PulseOutput*>(user);
+        if (eol || !info || !self->stream_)
+          return;
+        const pa_sample_spec* ours = pa_stream_get_sample_spec(self->stream_);
+        const pa_channel_map* map = pa_stream_get_channel_map(self->stream_);
+        if (!ours || !map ||
+            (info->sample_spec.rate == ours->rate && HoldsSamples(info->sample_spec, info->channel_map, *ours, *map)))
+          return;
+        self->Fail(WAVERR_BADFORMAT);
+      },
+      self);
+  if (op)
+    pa_operation_unref(op);
 }
 
 // The sink's format and state, by its name; false where it is gone.
@@ -460,21 +515,7 @@ MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map
   SinkState sink;
   if (!SinkNow(name, &sink))
     return MMSYSERR_NOERROR;  // gone already: the stream's own failure tells it
-  const auto holds = [](pa_sample_format_t sink_format, pa_sample_format_t our) {
-    switch (our) {
-    case PA_SAMPLE_S16LE:
-      return sink_format == PA_SAMPLE_S16LE || sink_format == PA_SAMPLE_S24LE || sink_format == PA_SAMPLE_S24_32LE ||
-             sink_format == PA_SAMPLE_S32LE || sink_format == PA_SAMPLE_FLOAT32LE;
-    case PA_SAMPLE_S24LE:
-      return sink_format == PA_SAMPLE_S24LE || sink_format == PA_SAMPLE_S24_32LE || sink_format == PA_SAMPLE_S32LE ||
-             sink_format == PA_SAMPLE_FLOAT32LE;
-    default: return sink_format == our;
-    }
-  };
-  bool placed = sink.sample_spec.channels == ours.channels;
-  for (unsigned c = 0; placed && c < map.channels; ++c)
-    placed = pa_channel_map_has_position(&sink.map, map.map[c]);
-  const bool holds_samples = placed && holds(sink.sample_spec.format, ours.format);
+  const bool holds_samples = HoldsSamples(sink.sample_spec, sink.map, ours, map);
   if (holds_samples && sink.sample_spec.rate == ours.rate)
     return MMSYSERR_NOERROR;
   if (holds_samples && pipewire_ && client_.Format().exact && GraphTakesRate(name, &sink))
@@ -536,6 +577,7 @@ void PulseOutput::Close()
   if (stream_) {
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;
