@@ -64,20 +64,17 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   signal->setCurrentText(QStringLiteral("pink"));
   form->addRow(QStringLiteral("&Signal"), signal);
 
-  fieldsBox_ = new QWidget(this);
-  auto* fieldsForm = new QFormLayout(fieldsBox_);
-  fieldsForm->setContentsMargins(0, 0, 0, 0);
+  // In the form itself, so that their fields line up with the others.
+  form_ = form;
   for (const auto& [name, text] : kFields) {
-    auto* edit = new QLineEdit(fieldsBox_);
+    auto* edit = new QLineEdit(this);
     edit->setObjectName(Q(name));
     edit->setPlaceholderText(QStringLiteral("the signal's own"));
-    auto* label = new QLabel(QString::fromUtf8(text), fieldsBox_);
+    auto* label = new QLabel(QString::fromUtf8(text), this);
     label->setBuddy(edit);
-    fieldsForm->addRow(label, edit);
+    form->addRow(label, edit);
     fields[name] = edit;
-    labels_[name] = label;
   }
-  form->addRow(fieldsBox_);
 
   seconds = new QLineEdit(this);
   seconds->setObjectName(QStringLiteral("seconds"));
@@ -218,8 +215,7 @@ void SignalsPanel::ShowFields()
   const std::vector<std::string> taken = SettingsOfSignal(signal->currentText().toStdString());
   for (const auto& [name, edit] : fields) {
     const bool shown = std::find(taken.begin(), taken.end(), name) != taken.end();
-    edit->setVisible(shown);
-    labels_[name]->setVisible(shown);
+    form_->setRowVisible(edit, shown);
   }
   const std::string name = signal->currentText().toStdString();
   seconds->setEnabled(name != "dtmf" && name != "cea2010");

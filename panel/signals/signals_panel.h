@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -93,6 +94,5 @@ private:
   std::unique_ptr<SignalPlayer> player_;
   WaveOut& device_;
   SpeakerCheckView* check_ = nullptr;
-  QWidget* fieldsBox_ = nullptr;
-  std::map<std::string, QLabel*> labels_;
+  QFormLayout* form_ = nullptr;
 };
