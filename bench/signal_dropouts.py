@@ -4,8 +4,10 @@ interleaved floats in the same channel order. Prints one line:
 dropouts, silent frames inserted, frames lost, frames matched of expected.
 
 A dropout is a run of all-silent frames inside the sound (the signal has
-none of its own); once they are taken out, the rest must be the render's
-frames in order, or the line says where it diverged.
+none of its own), or a place where the rest jumps in the render (frames
+lost, or played twice); frames lost counts those of the render never
+heard. Where the rest cannot be found in the render, the line says it
+diverged.
 """
 import struct
 import sys
@@ -27,6 +29,17 @@ def wav_floats(path):
     sys.exit("no data in " + path)
 
 
+def find(ref, probe, start, end):
+    """Where `probe` stands in ref[start:end], or None."""
+    start, end = max(start, 0), min(end, len(ref) - len(probe) + 1)
+    if end <= start:
+        return None
+    for k in np.flatnonzero(ref[start:end, 0] == probe[0, 0]):
+        if np.array_equal(ref[start + k: start + k + len(probe)], probe):
+            return start + int(k)
+    return None
+
+
 def main(ref_path, rec_path):
     ref = wav_floats(ref_path)
     channels = ref.shape[1]
@@ -45,11 +58,28 @@ def main(ref_path, rec_path):
     dropouts = int(np.count_nonzero(edges == 1))
     inserted = int(np.count_nonzero(silent))
     kept = body[~silent]
-    n = min(len(kept), len(ref))
-    differs = np.flatnonzero((kept[:n] != ref[:n]).any(axis=1))
-    matched = int(differs[0]) if len(differs) else n
+    # Walk the rest along the render; where they part, a stretch was lost
+    # (or played twice): find the render again within 2 s ahead or behind.
+    i = j = matched = 0
+    diverged = False
+    reach = 2 * 192000
+    while i < len(kept) and j < len(ref):
+        n = min(len(kept) - i, len(ref) - j)
+        differs = np.flatnonzero((kept[i:i + n] != ref[j:j + n]).any(axis=1))
+        if not len(differs):
+            matched += n
+            break
+        d = int(differs[0])
+        matched += d
+        i, j = i + d, j + d
+        at = find(ref, kept[i:i + 64], j - reach, j + reach)
+        if at is None:
+            diverged = True
+            break
+        dropouts += 1
+        j = at
     lost = len(ref) - matched
-    note = "" if not len(differs) else " (diverged)"
+    note = " (diverged)" if diverged else ""
     print(f"{dropouts} | {inserted} | {lost} | {matched} of {len(ref)}{note}")
 
 
