@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/status_line.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
 #include "devices/sound_module.h"
@@ -85,7 +86,7 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
 
   bool stopping = false;
   bool said_route = false;
-  bool shown = false;
+  StatusLineOut status(output.status);
   while (!ending) {
     loop.RunUntil([&] { return ending || (stop_asked && !stopping) || (opened && !said_route); }, kTickMs);
     if (opened && !said_route) {
@@ -99,17 +100,14 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
       stopping = true;
       player.Stop();
     }
-    if (output.status && opened && !ending) {
+    if (opened && !ending) {
       const std::int64_t played = device.PlayedFrame();
       // The status line counts seconds at the classic rate.
       const std::int64_t heard = played < 0 ? played : played * 44100 / request.rate;
-      std::fprintf(output.status, "\r%s   ", StatusLine(heard, request.name).c_str());
-      std::fflush(output.status);
-      shown = true;
+      status.Draw(StatusLine(heard, request.name));
     }
   }
-  if (shown)
-    std::fputc('\n', output.status);
+  status.End();
   std::signal(SIGINT, old_int);
   std::signal(SIGTERM, old_term);
   stop_wake.store(nullptr);
