@@ -210,7 +210,8 @@ int main(int argc, char* argv[])
     switch (RenderSignal(*command.signal, Say)) {
     case SignalRenderEnd::written: return kExitDone;
     case SignalRenderEnd::refused: return kExitBadInput;
-    case SignalRenderEnd::failed: return kExitFailed;
+    case SignalRenderEnd::failed:
+    case SignalRenderEnd::stopped: return kExitFailed;
     }
     return kExitFailed;
   case Action::play_signal:

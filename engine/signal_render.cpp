@@ -50,7 +50,8 @@ bool WriteInverse(const SignalCommand& command, double gain, const std::function
 
 }  // namespace
 
-SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say)
+SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say,
+                             const std::function<bool(std::uint64_t done, std::uint64_t total)>& going_on)
 {
 #ifndef _WIN32
   // Past a file size limit, a failed write and its reason instead of a kill.
@@ -84,17 +85,28 @@ SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<v
   }
   RemoveOnSignal remove(file.TemporaryPath());
   const std::size_t n = kBlock * static_cast<std::size_t>(command.request.outputs);
+  std::uint64_t written = 0;
+  const auto going = [&](std::size_t frames) {
+    written += frames;
+    return !going_on || going_on(written, rendering->Frames());
+  };
   if (command.request.format == signals::SampleFormat::f32) {
     std::vector<float> block(n);
-    while (!rendering->Done())
-      if (!file.WriteFloats(block.data(), rendering->NextFloats(block.data(), kBlock)))
+    while (!rendering->Done()) {
+      const std::size_t made = rendering->NextFloats(block.data(), kBlock);
+      if (!file.WriteFloats(block.data(), made) || !going(made))
         break;
+    }
   } else {
     std::vector<std::int32_t> block(n);
-    while (!rendering->Done())
-      if (!file.WriteInts(block.data(), rendering->NextInts(block.data(), kBlock)))
+    while (!rendering->Done()) {
+      const std::size_t made = rendering->NextInts(block.data(), kBlock);
+      if (!file.WriteInts(block.data(), made) || !going(made))
         break;
+    }
   }
+  if (!rendering->Done() && file.Error().empty())
+    return SignalRenderEnd::stopped;  // the file's destructor leaves the name as it was
   if (!file.Error().empty() || !file.Commit()) {
     say(file.Error());
     return SignalRenderEnd::failed;

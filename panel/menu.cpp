@@ -1,17 +1,20 @@
 #include "panel/menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "panel/fquorvox.h"
 #include "panel/licence_text.h"
+#include "panel/save_sound.h"
 #include "panel/signals/signals_panel.h"
 
 namespace {
@@ -28,8 +31,12 @@ public:
   }
   SignalsPanel* Open()
   {
-    if (!panel_)
+    if (!panel_) {
       panel_ = new SignalsPanel(device_, presets_, &window_, own_rate_);
+      // One sound at a time: starting either panel's stops the other's.
+      connect(panel_, &SignalsPanel::Sounding, this, [this] { window_.Controls().StopOutput(); });
+      connect(window_.btnStart, &QPushButton::pressed, panel_, &SignalsPanel::StopSound);
+    }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
@@ -118,7 +125,17 @@ QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& pres
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   QAction* save = file->addAction(QStringLiteral("&Save sound as..."));
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QObject::connect(save, &QAction::triggered, &window, [maker] { maker->Open()->AskAndSaveSound(); });
+  // The sound of the window in front: the Signals panel's from it or its
+  // speaker check (the shortcut), else the classic panel's.
+  save->setShortcutContext(Qt::ApplicationShortcut);
+  QObject::connect(save, &QAction::triggered, &window, [maker, &window] {
+    SignalsPanel* panel = maker->Panel();
+    QWidget* front = QApplication::activeWindow();
+    if (panel && front && (front == panel || panel->isAncestorOf(front)))
+      panel->AskAndSaveSound();
+    else
+      AskAndSaveClassicSound(window);
+  });
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -19,6 +19,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +57,8 @@ public:
 
   bool Playing() const;
   QString Message() const;
+  // Fades out what plays, the speaker check's steps too.
+  void StopSound();
 
   // Controls, for keyboard and screen reader tests.
   QComboBox* signal = nullptr;
@@ -80,6 +83,8 @@ public:
 
 Q_SIGNALS:
   void PlayingChanged(bool playing);
+  // The panel or its speaker check has begun a sound (not a refused one).
+  void Sounding();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -96,6 +101,5 @@ private:
   WaveOut& device_;
   std::function<unsigned()> own_rate_;
   SpeakerCheckView* check_ = nullptr;
-  QWidget* fieldsBox_ = nullptr;
-  std::map<std::string, QLabel*> labels_;
+  QFormLayout* form_ = nullptr;
 };
