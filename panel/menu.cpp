@@ -1,18 +1,21 @@
 #include "panel/menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "cli/cli.h"
 #include "panel/fquorvox.h"
 #include "panel/licence_text.h"
+#include "panel/save_sound.h"
 #include "panel/signals/signals_panel.h"
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
@@ -32,8 +35,12 @@ public:
   }
   SignalsPanel* Open()
   {
-    if (!panel_)
+    if (!panel_) {
       panel_ = new SignalsPanel(device_, presets_, &window_);
+      // One sound at a time: starting either panel's stops the other's.
+      connect(panel_, &SignalsPanel::Sounding, this, [this] { window_.Controls().StopOutput(); });
+      connect(window_.btnStart, &QPushButton::pressed, panel_, &SignalsPanel::StopSound);
+    }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
@@ -120,7 +127,17 @@ QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& pres
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   QAction* save = file->addAction(QStringLiteral("&Save sound as..."));
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QObject::connect(save, &QAction::triggered, &window, [maker] { maker->Open()->AskAndSaveSound(); });
+  // The sound of the window in front: the Signals panel's from it or its
+  // speaker check (the shortcut), else the classic panel's.
+  save->setShortcutContext(Qt::ApplicationShortcut);
+  QObject::connect(save, &QAction::triggered, &window, [maker, &window] {
+    SignalsPanel* panel = maker->Panel();
+    QWidget* front = QApplication::activeWindow();
+    if (panel && front && (front == panel || panel->isAncestorOf(front)))
+      panel->AskAndSaveSound();
+    else
+      AskAndSaveClassicSound(window);
+  });
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
