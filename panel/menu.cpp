@@ -9,8 +9,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "panel/fquorvox.h"
 #include "panel/licence_text.h"
@@ -19,6 +22,28 @@
 
 namespace {
 
+
+// Beside the window where the screen has room, so that the classic panel
+// stays in sight (a window manager would centre it over its parent).
+void PlaceBeside(QWidget& panel, const QWidget& window)
+{
+  if (!window.isVisible() || !window.screen())
+    return;
+  const QRect screen = window.screen()->availableGeometry();
+  const QRect w = window.frameGeometry();
+  const QSize size = panel.sizeHint();
+  constexpr int kGap = 8;
+  const int right = screen.right() + 1 - (w.right() + 1 + kGap);
+  const int left = w.left() - kGap - screen.left();
+  int x = 0;
+  if (size.width() <= right)
+    x = w.right() + 1 + kGap;
+  else if (size.width() <= left)
+    x = w.left() - kGap - size.width();
+  else  // against the screen's edge on the roomier side, over as little of the window as can be
+    x = right >= left ? screen.right() + 1 - size.width() : screen.left();
+  panel.move(x, std::clamp(w.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+}
 
 // Holds what the Signals panel needs until it is first opened.
 class PanelMaker final : public QObject {
@@ -36,6 +61,7 @@ public:
       // One sound at a time: starting either panel's stops the other's.
       connect(panel_, &SignalsPanel::Sounding, this, [this] { window_.Controls().StopOutput(); });
       connect(window_.btnStart, &QPushButton::pressed, panel_, &SignalsPanel::StopSound);
+      PlaceBeside(*panel_, window_);
     }
     panel_->show();
     panel_->raise();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <random>
@@ -110,6 +111,10 @@ bool WavToFlac(const QString& wav, const QString& flac, std::uint64_t frames,
 SaveResult RenderWithProgress(QWidget* parent, const QString& path,
                               const std::function<int(const RenderOutput& output)>& render)
 {
+#ifndef _WIN32
+  // Past a file size limit, a failed write and its reason instead of a kill.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   std::atomic<std::uint64_t> written{0};
   std::atomic<std::uint64_t> frames{1};
   std::atomic<bool> cancel{false};

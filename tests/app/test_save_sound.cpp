@@ -18,6 +18,11 @@
 
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+#include <csignal>
+
 #include "controls/numspin.h"
 #include "controls/radiogroup.h"
 #include "controls/trackbar.h"
@@ -138,6 +143,25 @@ TEST(SaveSoundAs, WhatCannotBeSavedIsOneLineAndWritesNothing)
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
+
+#ifndef _WIN32
+TEST(SaveSoundAs, AFileSizeLimitIsAFailedWriteNotTheWindowsEnd)
+{
+  std::signal(SIGXFSZ, SIG_DFL);  // as the window starts: only a render ignores it
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  WindowFixture w;
+  TfQuorvox& f = w.Open();
+  QTemporaryDir dir;
+  const QString why = SaveClassicSound(f, dir.filePath(QStringLiteral("big.wav")), 10.0, 0);
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_TRUE(why.contains(QStringLiteral("big.wav"))) << why.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("big.wav"))));
+}
+#endif
 
 TEST(SaveSoundAs, CancelLeavesTheNameAsItWasAndTheWindowRuns)
 {
