@@ -201,15 +201,36 @@ void SamplePath::Run(Order order)
   const std::uint64_t mine = ++sent_;
   queues_->command_wake.Signal();
 
+  // A command sent while one waits (a timer's) waits inside the first's hold.
+  std::unique_ptr<HeldInput> hold;
+  if (!holding_) {
+    hold = std::make_unique<HeldInput>(input_of_, passes_);
+    holding_ = hold.get();
+  }
   QElapsedTimer waited;
   waited.start();
   QTimer tick;  // bounds each blocking wait
   tick.start(20);
   while (queues_->done.load(std::memory_order_acquire) < mine && waited.elapsed() < kCommandBoundMs)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!hold) {
+    relay_->Drain();
+    return;
+  }
+  hold->Release();  // a box the command shows takes input
+  holding_ = nullptr;
   relay_->Drain();  // what the command showed comes before what follows it
-  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
-    d->wakeUp();  // input held back meanwhile
+  if (exiting_ && exiting_())
+    hold->Drop();
+  else
+    hold->Deliver();
+}
+
+void SamplePath::HoldInputOf(QObject* window, HeldInput::Passes passes, std::function<bool()> exiting)
+{
+  input_of_ = window;
+  passes_ = std::move(passes);
+  exiting_ = std::move(exiting);
 }
 
 void SamplePath::RunCommands()

@@ -19,6 +19,7 @@
 #include "devices/waveout_event.h"
 #include "engine/commands.h"
 #include "engine/generator.h"
+#include "panel/held_input.h"
 
 class QThread;
 
@@ -33,6 +34,11 @@ public:
   // (the window's events other than input go on meanwhile), or gives up
   // waiting after kCommandBoundMs and lets it finish on its own.
   void Run(Order order);
+
+  // While Run waits, the person's input to `window` is held and delivered
+  // after it, but for what `passes`; it is dropped once `exiting` holds.
+  void HoldInputOf(QObject* window, HeldInput::Passes passes, std::function<bool()> exiting);
+  bool Waiting() const { return holding_ != nullptr; }
 
   // The generator itself: for tests, and for what is fixed once it is made.
   Generator& generator() { return *generator_; }
@@ -61,5 +67,9 @@ private:
   std::unique_ptr<EventLoop::Watch> command_listener_;  // on the generator's thread
   std::unique_ptr<EventLoop::Watch> view_listener_;     // on the window's thread
   bool waiting_ = false;           // inside a generator's bounded wait
+  QObject* input_of_ = nullptr;
+  HeldInput::Passes passes_;
+  std::function<bool()> exiting_;
+  HeldInput* holding_ = nullptr;   // the outermost Run's, while it waits
   std::uint64_t sent_ = 0;         // commands the window has sent
 };
