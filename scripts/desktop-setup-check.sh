@@ -13,17 +13,8 @@ set -u
 desktop="pipewire-audio pipewire-pulse wireplumber"
 [ "${1:-}" = --gnome ] && desktop="gnome-core"
 source "$(dirname "$0")/setup.sh"
-[ "$(id -u)" -eq 0 ] || { echo "desktop-setup-check: run as root (debootstrap and chroot)" >&2; exit 1; }
-quorvox_install_packages debootstrap || exit 1
-mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
-R=$(mktemp -d -t desktoproot.XXXXXX)
-chmod 755 "$R"
-cleanup() { for m in dev/shm dev/pts dev sys proc; do umount -l "$R/$m" 2>/dev/null; done; rm -rf --one-file-system "$R"; }
-trap cleanup EXIT
-debootstrap --variant=minbase bookworm "$R" "$mirror" >"$R.log" 2>&1 || { echo "debootstrap failed: $(tail -n1 "$R.log")"; exit 1; }
-rm -f "$R.log"
-for m in proc sys dev dev/pts dev/shm; do mount --bind "/$m" "$R/$m"; done
-cp /etc/resolv.conf "$R/etc/" 2>/dev/null; cp /etc/apt/sources.list.d/* "$R/etc/apt/sources.list.d/" 2>/dev/null
+source "$(dirname "$0")/debian-root.sh"
+quorvox_debian_root desktop-setup-check
 git clone -q "$QUORVOX_ROOT" "$R/root/quorvox" || { echo "clone failed"; exit 1; }
 
 cat >"$R/root/steps.sh" <<'STEPS'

@@ -10,17 +10,8 @@
 # Usage: scripts/first-sound-check.sh
 set -u
 source "$(dirname "$0")/setup.sh"
-[ "$(id -u)" -eq 0 ] || { echo "first-sound-check: run as root (debootstrap and chroot)" >&2; exit 1; }
-quorvox_install_packages debootstrap || exit 1
-mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
-R=$(mktemp -d -t freshroot.XXXXXX)
-chmod 755 "$R"  # mktemp's 0700 would close / to the users apt and the daemons leave root for
-cleanup() { for m in dev/shm dev/pts dev sys proc; do umount -l "$R/$m" 2>/dev/null; done; rm -rf --one-file-system "$R"; }
-trap cleanup EXIT
-debootstrap --variant=minbase bookworm "$R" "$mirror" >"$R.log" 2>&1 || { echo "debootstrap failed: $(tail -n1 "$R.log")"; exit 1; }
-rm -f "$R.log"
-for m in proc sys dev dev/pts dev/shm; do mount --bind "/$m" "$R/$m"; done
-cp /etc/resolv.conf "$R/etc/" 2>/dev/null; cp /etc/apt/sources.list.d/* "$R/etc/apt/sources.list.d/" 2>/dev/null
+source "$(dirname "$0")/debian-root.sh"
+quorvox_debian_root first-sound-check
 chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c 'apt-get update -qq >/dev/null 2>&1'
 
 cat >"$R/root/steps.sh" <<'STEPS'

@@ -4,20 +4,8 @@
 # Usage: no_output.sh PROGRAM
 set -u
 program=$1
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "no_output: $tool is missing (packages xvfb, xdotool)"; exit 1; }
-done
-d=$(mktemp -d)
-chmod 700 "$d"
-xv= q=
-cleanup() {
-  for p in $q $xv; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$d"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/virtual_x.sh"
-start_xvfb no_output
+x_test no_output xdotool
 : >"$d/alsa.conf"
 
 env -u JACK_DEFAULT_SERVER XDG_RUNTIME_DIR="$d" HOME="$d" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$d/nobody" \

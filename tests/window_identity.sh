@@ -5,21 +5,9 @@
 # Usage: window_identity.sh PROGRAM DESKTOP_ENTRY
 set -u
 program=$1 entry=$2
-for tool in Xvfb xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "window_identity: $tool is missing (packages xvfb, x11-utils)"; exit 1; }
-done
-d=$(mktemp -d)
-chmod 700 "$d"
-xv= q=
-cleanup() {
-  for p in $q $xv; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$d"
-}
-trap cleanup EXIT
-export XDG_RUNTIME_DIR=$d
 source "$(dirname "$0")/virtual_x.sh"
-start_xvfb window_identity
+x_test window_identity xwininfo xprop
+export XDG_RUNTIME_DIR=$d
 
 QT_QPA_PLATFORM=xcb "$program" >"$d/window.log" 2>&1 &
 q=$!

@@ -1,6 +1,9 @@
 """What both screen-reader checks share: a list of failures, walking the
-accessible tree, finding and pressing a control, and running an action a
-little later inside pyatspi's loop."""
+accessible tree, finding and pressing a control, running an action a little
+later inside pyatspi's loop, and running that loop until what is awaited has
+been announced."""
+import time
+
 import pyatspi
 from gi.repository import GLib
 
@@ -43,3 +46,24 @@ def later(seconds, action):
         action()
         return False
     GLib.timeout_add(int(seconds * 1000), run)
+
+
+def wait_for(condition, seconds):
+    """Runs the event loop until condition() holds, or at most the given
+    seconds (a bound for a window that never answers, not a pace: a loaded
+    machine only takes longer); says whether it held."""
+    end = time.monotonic() + seconds
+
+    def poll():
+        if condition() or time.monotonic() >= end:
+            pyatspi.Registry.stop()
+            return False
+        return True
+    GLib.timeout_add(50, poll)
+    pyatspi.Registry.start()
+    return condition()
+
+
+def dwell(seconds):
+    """Runs the event loop for the given seconds, gathering what is announced."""
+    wait_for(lambda: False, seconds)

@@ -9,7 +9,7 @@ import time
 
 import pyatspi
 
-from atspi_support import check, failures, find, later, press, walk
+from atspi_support import check, dwell, failures, find, later, press, wait_for, walk
 
 
 def find_app(seconds=15):
@@ -78,12 +78,19 @@ def on_event(event):
 pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
 
 
-later(0.3, lambda: press(app, pyatspi.ROLE_RADIO_BUTTON, "Slow"))
-later(0.6, lambda: press(app, pyatspi.ROLE_CHECK_BOX, "Enabled"))
-later(0.9, lambda: press(app, pyatspi.ROLE_PUSH_BUTTON, "Start"))
-later(6.9, lambda: press(app, pyatspi.ROLE_PUSH_BUTTON, "STOP"))
-later(7.4, pyatspi.Registry.stop)
-pyatspi.Registry.start()
+def announced(role_name, text):
+    return lambda: (role_name, text) in events
+
+
+press(app, pyatspi.ROLE_RADIO_BUTTON, "Slow")
+dwell(0.3)
+press(app, pyatspi.ROLE_CHECK_BOX, "Enabled")
+dwell(0.3)
+press(app, pyatspi.ROLE_PUSH_BUTTON, "Start")
+wait_for(announced("push button", "STOP"), 20)
+dwell(6)  # the sweep plays for 6 s
+press(app, pyatspi.ROLE_PUSH_BUTTON, "STOP")
+wait_for(lambda: [t for r, t in events if r == "push button"][:2] == ["STOP", "Start"], 20)
 
 buttons = [text for role, text in events if role == "push button"]
 check(buttons[:2] == ["STOP", "Start"], f"the Start button announced {buttons}, not 'STOP' then 'Start'")

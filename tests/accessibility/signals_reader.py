@@ -12,7 +12,7 @@ import time
 import pyatspi
 
 import atspi_support
-from atspi_support import check, failures, later, walk
+from atspi_support import check, dwell, failures, wait_for, walk
 
 
 seen_windows = set()
@@ -111,55 +111,59 @@ def on_event(event):
 pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-name")
 
 
-# Pink noise plays for 2 s and stops; then a level that clips is refused.
-def too_loud():
-    level = find(panel, pyatspi.ROLE_SPIN_BUTTON, "Level")
-    check(level is not None, "no spin button named 'Level'")
-    if level is not None:
-        level.queryValue().currentValue = 6.0
-    press(panel, pyatspi.ROLE_PUSH_BUTTON, "Start")
+def button_texts():
+    return [text for role, text in events if role == "push button"]
 
 
-later(0.3, lambda: press(panel, pyatspi.ROLE_PUSH_BUTTON, "Start"))
-later(2.3, lambda: press(panel, pyatspi.ROLE_PUSH_BUTTON, "Stop"))
-later(4.3, too_loud)  # once the fade and the sink's queue have played out
-later(4.9, pyatspi.Registry.stop)
-pyatspi.Registry.start()
-buttons = [text for role, text in events if role == "push button"]
-check(buttons[:2] == ["Stop", "Start"], f"the Start button announced {buttons}, not 'Stop' then 'Start'")
-levels = [text for _, text in events if text.startswith("RMS ") and "dBFS, true peak " in text]
-check(len(levels) >= 3, f"the measured level was announced {len(levels)} times in 2 s: {levels[:3]}")
-refusals = [text for _, text in events if "highest level that fits" in text]
-check(len(refusals) == 1, f"the refusal of +6 dBFS was announced as {refusals}")
+def levels():
+    return [text for _, text in events if text.startswith("RMS ") and "dBFS, true peak " in text]
+
+
+def refusals():
+    return [text for _, text in events if "highest level that fits" in text]
+
+
+# Pink noise plays until its level has been announced three times, and
+# stops; then a level that clips is refused.
+press(panel, pyatspi.ROLE_PUSH_BUTTON, "Start")
+wait_for(lambda: "Stop" in button_texts(), 20)
+wait_for(lambda: len(levels()) >= 3, 20)
+press(panel, pyatspi.ROLE_PUSH_BUTTON, "Stop")
+wait_for(lambda: button_texts()[:2] == ["Stop", "Start"], 20)
+level = find(panel, pyatspi.ROLE_SPIN_BUTTON, "Level")
+check(level is not None, "no spin button named 'Level'")
+if level is not None:
+    level.queryValue().currentValue = 6.0
+press(panel, pyatspi.ROLE_PUSH_BUTTON, "Start")
+wait_for(lambda: refusals(), 20)
+dwell(0.5)  # a second announcement of the one refusal would come now
+check(button_texts()[:2] == ["Stop", "Start"], f"the Start button announced {button_texts()}, not 'Stop' then 'Start'")
+check(len(levels()) >= 3, f"the measured level was announced {len(levels())} times while pink noise played: {levels()[:3]}")
+check(len(refusals()) == 1, f"the refusal of +6 dBFS was announced as {refusals()}")
 
 # The speaker check: the level back at -20, each speaker named, then asked about.
 events.clear()
 
 
-def begin_check():
-    level = find(panel, pyatspi.ROLE_SPIN_BUTTON, "Level")
-    if level is not None:
-        level.queryValue().currentValue = -20.0
-    press(panel, pyatspi.ROLE_PUSH_BUTTON, "Speaker check...")
+def said():
+    return [text for role, text in events if role == "label"]
 
 
-def answer_yes():
-    window = find_window("Quorvox speaker check", 2)
-    check(window is not None, "the speaker check's window never appeared")
-    if window is not None:
-        press(window, pyatspi.ROLE_PUSH_BUTTON, "Yes, from there")
-
-
-later(0.2, begin_check)
-later(3.2, answer_yes)  # three pulses of 0.5 s with their gaps
-later(6.2, pyatspi.Registry.stop)
-pyatspi.Registry.start()
-said = [text for role, text in events if role == "label"]
+level = find(panel, pyatspi.ROLE_SPIN_BUTTON, "Level")
+if level is not None:
+    level.queryValue().currentValue = -20.0
+press(panel, pyatspi.ROLE_PUSH_BUTTON, "Speaker check...")
+wait_for(lambda: "Did the sound come from the front left speaker?" in said(), 30)
+window = find_window("Quorvox speaker check", 5)
+check(window is not None, "the speaker check's window never appeared")
+if window is not None:
+    press(window, pyatspi.ROLE_PUSH_BUTTON, "Yes, from there")
+wait_for(lambda: "Did the sound come from the front right speaker?" in said(), 30)
 for text in ("Front left", "Did the sound come from the front left speaker?", "Front right",
              "Did the sound come from the front right speaker?"):
-    check(text in said, f"the speaker check did not announce {text!r}; it said {said}")
-if all(t in said for t in ("Front left", "Front right")):
-    check(said.index("Front left") < said.index("Front right"), f"the speakers were announced out of order: {said}")
+    check(text in said(), f"the speaker check did not announce {text!r}; it said {said()}")
+if all(t in said() for t in ("Front left", "Front right")):
+    check(said().index("Front left") < said().index("Front right"), f"the speakers were announced out of order: {said()}")
 
 for f in failures:
     print("signals_reader:", f)
