@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <unistd.h>
 
 #include "cli/controls.h"
 #include "cli/view.h"
 #include "devices/waveout_file.h"
 #include "engine/globalmem.h"
-#include "engine/generator.h"
+#include "engine/engine.h"
 #include "wavfile/remove_on_signal.h"
 #include "wavfile/wavfile.h"
 #ifdef _WIN32
@@ -31,45 +30,6 @@ bool StdoutIsTerminal()
 
 // Rounds in a row in which the generator gave the device nothing to play.
 constexpr int kIdleRounds = 3;
-
-// The file device posts on this thread, from inside its calls; the notes
-// wait here and reach the generator in order, between two calls, as a
-// sound card's would.
-class NoteQueue final : public WaveOutTarget, public GeneratorHost {
-public:
-  explicit NoteQueue(Generator*& generator) : generator_(generator) {}
-
-  void Post(const WaveOutNote& note) override { notes_.push_back(note); }
-
-  void Deliver()
-  {
-    while (DeliverOne()) {
-    }
-  }
-
-  // Nothing else can come while the generator waits: what the device has
-  // posted is all there is.
-  bool WaitFor(const std::function<bool()>& done, int /*ms*/) override
-  {
-    while (!done() && DeliverOne()) {
-    }
-    return done();
-  }
-
-private:
-  bool DeliverOne()
-  {
-    if (notes_.empty())
-      return false;
-    const WaveOutNote note = notes_.front();
-    notes_.pop_front();
-    generator_->Notify(note);
-    return true;
-  }
-
-  Generator*& generator_;
-  std::deque<WaveOutNote> notes_;
-};
 
 // The bar on a terminal, redrawn at most ten times a second; it stays away
 // from renders that end before it would first be drawn.
@@ -153,13 +113,11 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   });
   GlobalMemory memory;
   FileWaveOut device(file, settings.frames);
-  Generator* generator_at = nullptr;
-  NoteQueue notes(generator_at);
-  Generator generator(memory, device, view, notes);
-  generator_at = &generator;
-  generator.SetTarget(&notes);
-  CommandLineControls controls([&](const Order& order) { Take(generator, order); },
-                              generator, [&](const std::string& text) { view.Tell(text); });
+  // The file device posts from inside its calls; the engine hands the notes
+  // to the generator between two, as a sound card's would come.
+  Engine engine(memory, device, view);
+  CommandLineControls controls([&](const Order& order) { engine.Take(order); }, engine,
+                              [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls.Model());
   struct Release {
     ControlsModel& c;
@@ -175,7 +133,7 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   // when a buffer ends fires before the refill that buffer's return asks for.
   int idle = 0;
   for (;;) {
-    notes.Deliver();
+    engine.Deliver();
     if (device.Failed() || !device.IsOpen() || device.AtLimit())
       break;
     const std::int64_t due = controls.UntilNextDue();
@@ -196,9 +154,9 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   }
   // The generator hears of a failed device first and stops as it would;
   // then closing the window stops whatever still plays.
-  notes.Deliver();
+  engine.Deliver();
   controls.Model().FormCloseQuery();
-  notes.Deliver();
+  engine.Deliver();
   progress.Done(device.PlayedFrames());
   if (!file.Commit()) {
     output.say(file.Error());

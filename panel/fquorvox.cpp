@@ -19,11 +19,11 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
       path_(std::make_unique<SamplePath>(platform.memory, platform.waveOut, static_cast<GeneratorView&>(*this),
                                          platform.sample_thread ? SamplePath::Thread::own
                                                                 : SamplePath::Thread::window)),
-      generator_(&path_->generator()),
+      engine_(&path_->engine()),
       model_(std::make_unique<ControlsModel>(
           static_cast<ControlsView&>(*this),
           [this](Order order) { Send(std::move(order)); },
-          *generator_))
+          *engine_))
 {
   path_->HoldInputOf(
       this, [this](QObject* receiver, QEvent* event) { return PressesExit(receiver, event); },

@@ -192,7 +192,7 @@ private:
   std::deque<Reading> readings_;               // in the order made, not yet heard
   QTimer* readings_clock_ = nullptr;
   std::unique_ptr<SamplePath> path_;
-  Generator* generator_ = nullptr;  // the path's; read here only what is fixed once made
+  Engine* engine_ = nullptr;  // the path's; read here only what is fixed once made
   std::unique_ptr<ControlsModel> model_;
   bool exit_asked_ = false;  // Exit pressed while an order waited
   bool exit_posted_ = false;

@@ -18,7 +18,7 @@
 #include "devices/event_loop.h"
 #include "devices/waveout_event.h"
 #include "engine/commands.h"
-#include "engine/generator.h"
+#include "engine/engine.h"
 #include "panel/held_input.h"
 
 class QThread;
@@ -40,8 +40,8 @@ public:
   void HoldInputOf(QObject* window, HeldInput::Passes passes, std::function<bool()> exiting);
   bool Waiting() const { return holding_ != nullptr; }
 
-  // The generator itself: for tests, and for what is fixed once it is made.
-  Generator& generator() { return *generator_; }
+  // The engine itself: for what is fixed once it is made.
+  Engine& engine() { return *engine_; }
 
   // What --verbose says about the sample thread's priority; empty on the
   // window's thread.
@@ -61,7 +61,7 @@ private:
 
   Thread where_;
   std::unique_ptr<Relay> relay_;    // the view, relayed to the window's thread
-  std::unique_ptr<Generator> generator_;
+  std::unique_ptr<Engine> engine_;
   std::shared_ptr<Queues> queues_;
   std::unique_ptr<QThread> thread_;
   std::unique_ptr<EventLoop::Watch> command_listener_;  // on the generator's thread
