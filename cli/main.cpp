@@ -26,6 +26,8 @@
 #ifdef _WIN32
 #include "cli/windows/console_win.h"
 #include "cli/windows/window_program_win.h"
+#else
+#include "window_module_sum.h"  // written at build time (cmake/module_sum.cpp)
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -214,6 +216,10 @@ int main(int argc, char* argv[])
   static_cast<void>(argv);
   return StartWindowProgram();
 #else
-  return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv);
+#ifdef _WIN32
+  return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv, nullptr);
+#else
+  return RunWindow(command.device, command.verbose, command.signals_panel, argc, argv, &kBuiltWindowModule);
+#endif
 #endif
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/controls.h"
+#include "cli/status_line.h"
 #include "cli/view.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
@@ -204,35 +205,6 @@ std::string Interruption(const RealWaveOut& device, const PlaySession& p)
            (n == 1 ? " time" : " times") + " (the machine was too busy to keep up)";
   return SilencesHeard(device);
 }
-
-// Draws the status line over itself, ten times a second.
-class StatusLineOut {
-public:
-  explicit StatusLineOut(std::FILE* out) : out_(out) {}
-  void Draw(const std::string& line)
-  {
-    if (!out_)
-      return;
-    std::string text = line;
-    if (text.size() < width_)
-      text.append(width_ - text.size(), ' ');
-    width_ = line.size();
-    std::fprintf(out_, "\r%s", text.c_str());
-    std::fflush(out_);
-    shown_ = true;
-  }
-  void End()
-  {
-    if (shown_)
-      std::fputc('\n', out_);
-    shown_ = false;
-  }
-
-private:
-  std::FILE* out_;
-  std::size_t width_ = 0;
-  bool shown_ = false;
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cli/controls.h"
+#include "cli/render_target.h"
 #include "cli/view.h"
 #include "devices/waveout_file.h"
 #include "engine/globalmem.h"
@@ -95,12 +96,26 @@ std::string ProgressLine(std::uint64_t frames_done, std::uint64_t frames_total, 
 int Render(const RenderSettings& settings, const RenderOutput& output)
 {
   WavFile file;
+  const StreamTarget stream = settings.path == "-" ? StreamTarget{} : OpenStreamTarget(settings.path);
+  const struct Close {
+    const StreamTarget& s;
+    ~Close()
+    {
+      if (s.owned)
+        ::close(s.fd);
+    }
+  } close_stream{stream};
   if (settings.path == "-") {
     if (StdoutIsTerminal()) {
       output.say("cannot write standard output: it is a terminal; redirect it to a file or a pipe");
       return kExitFailed;
     }
     file.CreateStream(STDOUT_FILENO, settings.frames, "standard output");
+  } else if (!stream.error.empty()) {
+    output.say(stream.error);
+    return kExitFailed;
+  } else if (stream.fd >= 0) {
+    file.CreateStream(stream.fd, settings.frames, settings.path);
   } else if (!file.Create(settings.path)) {
     output.say(file.Error());
     return kExitFailed;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/signal_render.h"
+#include "cli/status_line.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
 #include "devices/sound_module.h"
@@ -189,24 +190,21 @@ int PlaySignal(const SignalCommand& command, const std::string& device_text, con
   if (output.verbose)
     output.say(RouteLine(device.Conversion(), format));
   bool stopping = false;
-  bool shown = false;
+  StatusLineOut status(output.status);
   while (!closed) {
     loop.RunUntil([&] { return closed || (stop_asked && !stopping); }, kTickMs);
     if (stop_asked && !stopping) {
       stopping = true;
       rendering->Stop();
     }
-    if (output.status && opened && !closed) {
+    if (opened && !closed) {
       const std::int64_t played = device.PlayedFrame();
       // The status line counts seconds at the classic rate.
       const std::int64_t heard = played < 0 ? played : played * 44100 / format.rate;
-      std::fprintf(output.status, "\r%s   ", StatusLine(heard, request.name).c_str());
-      std::fflush(output.status);
-      shown = true;
+      status.Draw(StatusLine(heard, request.name));
     }
   }
-  if (shown)
-    std::fputc('\n', output.status);
+  status.End();
   device.LeaveThread();
   std::signal(SIGINT, old_int);
   std::signal(SIGTERM, old_term);

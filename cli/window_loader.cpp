@@ -19,7 +19,7 @@ using Entry = const WindowModule* (*)();
 
 #ifdef _WIN32
 // Beside the program; the Qt libraries it needs are found beside it too.
-Entry LoadEntry(std::string& why, std::string& path)
+Entry LoadEntry(std::string& why, std::string& path, const ModuleSum*)
 {
   wchar_t exe[MAX_PATH];
   const DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
@@ -38,20 +38,21 @@ Entry LoadEntry(std::string& why, std::string& path)
   return entry;
 }
 #else
-Entry LoadEntry(std::string& why, std::string& path)
+Entry LoadEntry(std::string& why, std::string& path, const ModuleSum* built)
 {
   return reinterpret_cast<Entry>(
       LoadModuleEntry(ModuleCandidates(QUORVOX_WINDOW_MODULE_FROM_BIN, QUORVOX_WINDOW_MODULE_NAME),
-                      "Quorvox's window module", kWindowModuleEntry, why, &path));
+                      "Quorvox's window module", kWindowModuleEntry, why, &path, built));
 }
 #endif
 
 }  // namespace
 
-int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[])
+int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[],
+              const ModuleSum* built)
 {
   std::string why, path;
-  const Entry entry = LoadEntry(why, path);
+  const Entry entry = LoadEntry(why, path, built);
   const WindowModule* module = entry ? entry() : nullptr;
   if (entry && (!module || module->version != kWindowModuleVersion))
     why = path + " is from another build of Quorvox";

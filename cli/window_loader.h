@@ -4,7 +4,12 @@
 
 #include <string>
 
+struct ModuleSum;
+
 // Runs the window's program on the output `device` names (empty for the
 // default one), its Signals panel open when asked; returns its exit code,
 // or kExitFailed (its one line said why) when the module cannot be loaded.
-int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[]);
+// `built`: the module's sum as the program was built (null where the
+// system's loader is trusted with it).
+int RunWindow(const std::string& device, bool verbose, bool signals_panel, int argc, char* argv[],
+              const ModuleSum* built);

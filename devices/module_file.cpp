@@ -42,7 +42,7 @@ bool HeaderOf(int fd, ElfW(Ehdr)& header)
 // past its end, and the first touch of one kills the program with SIGBUS.
 // One built for another machine or word size fails to load anyway; this
 // says which it is.
-std::string Unloadable(const std::string& path, const char* what)
+std::string Unloadable(const std::string& path, const char* what, const ModuleSum* built)
 {
   // Its type first: opening a FIFO would wait for a writer, a device do
   // whatever its driver does.
@@ -100,12 +100,18 @@ std::string Unloadable(const std::string& path, const char* what)
       why = path + " is damaged: it is " + std::to_string(size) + " bytes long, and its contents " +
             (reach == UINT64_MAX ? std::string("reach beyond any file") : "reach to byte " + std::to_string(reach));
   }
+  // At full length, bytes changed inside would run as code and crash the
+  // program. A file of another build has a sum of its own: the version its
+  // entry gives is looked at once it is loaded.
+  ModuleSum sum;
+  if (why.empty() && built && SumModule(fd, sum) && SameBuild(sum, *built) && sum.crc != built->crc)
+    why = path + " is damaged: its contents are not those it was built with";
   ::close(fd);
   return why;
 }
 
 void* LoadModuleEntry(const std::vector<std::string>& candidates, const char* what, const char* entry,
-                      std::string& why, std::string* loaded)
+                      std::string& why, std::string* loaded, const ModuleSum* built)
 {
   std::string tried;
   why.clear();
@@ -114,7 +120,7 @@ void* LoadModuleEntry(const std::vector<std::string>& candidates, const char* wh
       tried += (tried.empty() ? "" : ", ") + path;
       continue;
     }
-    why = Unloadable(path, what);
+    why = Unloadable(path, what, built);
     if (!why.empty())
       return nullptr;
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

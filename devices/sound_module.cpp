@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "devices/module_file.h"
+#include "sound_module_sum.h"  // written at build time (cmake/module_sum.cpp)
 
 namespace {
 
@@ -28,7 +29,7 @@ const SoundModule* Load()
   // Never closed: streams and threads of the libraries it maps outlive any use.
   using Entry = const SoundModule* (*)();
   const auto entry =
-      reinterpret_cast<Entry>(LoadModuleEntry(Candidates(), "Quorvox's sound module", kSoundModuleEntry, why, &path));
+      reinterpret_cast<Entry>(LoadModuleEntry(Candidates(), "Quorvox's sound module", kSoundModuleEntry, why, &path, &kBuiltSoundModule));
   const SoundModule* module = entry ? entry() : nullptr;
   if (entry && (!module || module->version != kSoundModuleVersion))
     why = path + " is from another build of Quorvox";

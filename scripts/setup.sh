@@ -14,10 +14,11 @@ QUORVOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # holds. librsvg2-bin renders the icon's PNG sizes. qt6-wayland lets the
 # window run natively on a Wayland desktop. libicu-dev: ICU's headers, and its
 # library that folds --device's names. libdbus-1-dev: libdbus's header, for rtkit.
+# zlib1g-dev: zlib's CRC-32, which sums the modules before they are mapped.
 QUORVOX_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev librtaudio-dev libjack-jackd2-dev libpulse-dev libasound2-dev libsndfile1-dev
-  libsoxr-dev libdbus-1-dev
+  libsoxr-dev libdbus-1-dev zlib1g-dev
   libicu-dev fonts-dejavu-core fonts-dejavu-extra librsvg2-bin qt6-wayland
 )
 

@@ -12,7 +12,9 @@
 # 44100 unless given). The null sinks have CHANNELS channels (2 unless
 # given; past two in the order FL FR RL RR FC LFE SL SR, which is not the
 # WAVE order, so that a stream's channels must find their places) in
-# FORMAT (s16le unless given: s24le, float32le). On success DIR/env holds the client environment
+# FORMAT (s16le unless given: s24le, float32le). For pipewire RATE may list
+# rates (48000,96000): the graph starts at the first and may run at any of
+# them, and the null sink follows the graph's rate. On success DIR/env holds the client environment
 # (NAME=value lines), DIR/pids the processes in the order started and
 # DIR/server the one clients talk to; the servers' output goes to DIR/*.log. On failure: a reason on
 # stderr, everything started stopped again, exit status 1. Each server runs
@@ -153,9 +155,15 @@ pipewire)
   # recorder's 20 ms would otherwise bring them down to 512 frames, and a
   # server that misses one 11.6 ms cycle on a busy machine loses those
   # frames to silence, whoever plays.
+  # With rates listed, a stream that asks for one of them gets the graph
+  # at its rate, and the sink with no rate of its own follows.
+  rates=${rate//,/ }
+  rate=${rate%%,*}
+  sink_rate=" rate=$rate"
+  [ "$rates" = "$rate" ] || sink_rate=
   mkdir -p "$dir/config/pipewire/pipewire.conf.d"
   printf 'context.properties = {\n  default.clock.rate = %s\n  default.clock.allowed-rates = [ %s ]\n  default.clock.min-quantum = 2048\n}\n' \
-    "$rate" "$rate" >"$dir/config/pipewire/pipewire.conf.d/clock.conf"
+    "$rate" "$rates" >"$dir/config/pipewire/pipewire.conf.d/clock.conf"
   export XDG_RUNTIME_DIR=$dir HOME=$dir XDG_CONFIG_HOME=$dir/config DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
   unset PULSE_SERVER PIPEWIRE_REMOTE
   detach dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$dir/dbus.log" 2>&1
@@ -176,7 +184,7 @@ pipewire)
   echo "PULSE_SERVER=$PULSE_SERVER" >"$dir/env"
   until_ok 100 pactl info || fail "pipewire-pulse did not answer within 5 s: $(tail -c 400 "$dir/pipewire-pulse.log")"
   # shellcheck disable=SC2086
-  pactl load-module module-null-sink sink_name=testsink rate="$rate" channels="$channels" format="$format"$map >/dev/null ||
+  pactl load-module module-null-sink sink_name=testsink$sink_rate channels="$channels" format="$format"$map >/dev/null ||
     fail "pipewire-pulse refused the null sink"
   until_ok 100 sh -c 'pactl list short sinks | grep -q testsink' || fail "the null sink did not appear"
   # Refused ("Not supported") until the session manager has made the

@@ -47,7 +47,8 @@ bool PulseOutputs(bool* silent, std::vector<OutputDevice>* outputs);
 // requests. On a chosen sink the server may not move it: when that sink
 // goes, the stream fails (StreamFailed) rather than play elsewhere. Without
 // one it plays on the server's default and follows it, as desktop programs
-// do. Calls block while the server takes to answer.
+// do; an exact format only to a sink that takes it as it is, else it fails
+// (WAVERR_BADFORMAT). Calls block while the server takes to answer.
 class PulseOutput {
 public:
   PulseOutput(StreamClient& client, std::function<int(void*, unsigned)> render);
@@ -67,9 +68,17 @@ private:
   static void OnStreamState(pa_stream* stream, void* user);
   static void OnWrite(pa_stream* stream, std::size_t bytes, void* user);
   static void OnDone(pa_stream* stream, int success, void* user);
+  static void OnMoved(pa_stream* stream, void* user);
   MMRESULT OpenLocked(const OutputDevice* device);
   MMRESULT CheckSink(const pa_sample_spec& ours, const pa_channel_map& map);
-  void Fail();
+  struct SinkState {
+    pa_sample_spec sample_spec{};
+    pa_channel_map map{};
+    bool running = false;
+  };
+  bool SinkNow(const char* name, SinkState* sink);
+  bool GraphTakesRate(const char* name, SinkState* sink);
+  void Fail(MMRESULT code = MMSYSERR_NODRIVER);
   void Fill();
   bool Wait(pa_operation* op);
   std::uint32_t FramesAhead(std::size_t room);

@@ -22,11 +22,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <thread>
 
 namespace rtaudio_backend {
 
@@ -222,14 +224,14 @@ void PulseOutput::OnDone(pa_stream*, int, void* user)
 
 // The stream or its connection ended: the server went, or, for a stream it
 // may not move, the sink went. Once the stream stood, that is the output lost.
-void PulseOutput::Fail()
+void PulseOutput::Fail(MMRESULT code)
 {
   if (failed_)
     return;
   failed_ = true;
   running_ = false;
   if (open_)
-    client_.StreamFailed(MMSYSERR_NODRIVER);
+    client_.StreamFailed(code);
 }
 
 // Under the lock: hand the server what it has room for, in one write, made
@@ -372,9 +374,12 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   attr.fragsize = static_cast<std::uint32_t>(-1);
   auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY |
                                               PA_STREAM_AUTO_TIMING_UPDATE);
-  // A chosen sink and no other: the server may not move the stream.
+  // A chosen sink and no other: the server may not move the stream. An
+  // exact one on the default may go only where it plays as it is.
   if (device)
     flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
+  else if (f.exact)
+    pa_stream_set_moved_callback(stream_, &OnMoved, this);
   if (pa_stream_connect_playback(stream_, device ? device->key.c_str() : nullptr, &attr, flags, nullptr, nullptr) <
       0)
     return MMSYSERR_ERROR;
@@ -393,37 +398,13 @@ MMRESULT PulseOutput::OpenLocked(const OutputDevice* device)
   return MMSYSERR_NOERROR;
 }
 
-// What the sink the stream plays on does to it. The server converts a
-// stream to its sink's rate, channels and sample format: for an exact
-// format only where nothing can change (a sample format that holds ours,
-// each of our channels a channel of its own), else the open is refused
-// saying what the sink takes. Where the classic stream is converted, said.
-MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map& map)
+namespace {
+
+// Whether a sink of `sink`'s sample format and channels holds ours as they
+// are: a sample format that holds ours, each of our channels one of its own.
+bool HoldsSamples(const pa_sample_spec& sink, const pa_channel_map& sink_map, const pa_sample_spec& ours,
+                  const pa_channel_map& map)
 {
-  struct Sink {
-    PulseOutput* self;
-    bool found = false;
-    pa_sample_spec sample_spec{};
-    pa_channel_map map{};
-  } sink{this};
-  const char* name = pa_stream_get_device_name(stream_);
-  if (!name)
-    return MMSYSERR_NOERROR;
-  Wait(pa_context_get_sink_info_by_name(
-      context_, name,
-      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
-        auto* s = static_cast<Sink*>(user);
-        if (!eol && info) {
-          s->found = true;
-          s->sample_spec = info->sample_spec;
-          s->map = info->channel_map;
-        }
-        if (eol)
-          pa_threaded_mainloop_signal(s->self->loop_, 0);
-      },
-      &sink));
-  if (!sink.found)
-    return MMSYSERR_NOERROR;  // gone already: the stream's own failure tells it
   const auto holds = [](pa_sample_format_t sink_format, pa_sample_format_t our) {
     switch (our) {
     case PA_SAMPLE_S16LE:
@@ -435,11 +416,109 @@ MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map
     default: return sink_format == our;
     }
   };
-  bool placed = sink.sample_spec.channels == ours.channels;
+  bool placed = sink.channels == ours.channels;
   for (unsigned c = 0; placed && c < map.channels; ++c)
-    placed = pa_channel_map_has_position(&sink.map, map.map[c]);
-  const bool as_is = sink.sample_spec.rate == ours.rate && placed && holds(sink.sample_spec.format, ours.format);
-  if (as_is)
+    placed = pa_channel_map_has_position(&sink_map, map.map[c]);
+  return placed && holds(sink.format, ours.format);
+}
+
+}  // namespace
+
+// An exact stream the server moved (its sink went, or someone moved it):
+// on a sink that would convert it, the play ends rather than go on changed.
+void PulseOutput::OnMoved(pa_stream* stream, void* user)
+{
+  auto* self = static_cast<PulseOutput*>(user);
+  const char* name = pa_stream_get_device_name(stream);
+  if (!name || self->failed_)
+    return;
+  pa_operation* op = pa_context_get_sink_info_by_name(
+      self->context_, name,
+      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+        auto* self = static_cast<PulseOutput*>(user);
+        if (eol || !info || !self->stream_)
+          return;
+        const pa_sample_spec* ours = pa_stream_get_sample_spec(self->stream_);
+        const pa_channel_map* map = pa_stream_get_channel_map(self->stream_);
+        if (!ours || !map ||
+            (info->sample_spec.rate == ours->rate && HoldsSamples(info->sample_spec, info->channel_map, *ours, *map)))
+          return;
+        self->Fail(WAVERR_BADFORMAT);
+      },
+      self);
+  if (op)
+    pa_operation_unref(op);
+}
+
+// The sink's format and state, by its name; false where it is gone.
+bool PulseOutput::SinkNow(const char* name, SinkState* sink)
+{
+  struct Query {
+    PulseOutput* self;
+    SinkState* sink;
+    bool found = false;
+  } query{this, sink};
+  Wait(pa_context_get_sink_info_by_name(
+      context_, name,
+      [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+        auto* q = static_cast<Query*>(user);
+        if (!eol && info) {
+          q->found = true;
+          q->sink->sample_spec = info->sample_spec;
+          q->sink->map = info->channel_map;
+          q->sink->running = info->state == PA_SINK_RUNNING;
+        }
+        if (eol)
+          pa_threaded_mainloop_signal(q->self->loop_, 0);
+      },
+      &query));
+  return query.found;
+}
+
+// PipeWire runs its graph at the rate of a stream that asks for one
+// (PipeWire's PulseAudio server asks with the stream's own rate, node.rate)
+// where its allowed rates hold it and nothing else plays at another, and a
+// sink that follows the graph then runs at it. It tells only once the sink
+// runs: a block of silence is played to see, and the sink read again.
+bool PulseOutput::GraphTakesRate(const char* name, SinkState* sink)
+{
+  const std::size_t block_bytes = std::size_t{block_frames_} * frame_bytes_;
+  std::fill(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(block_bytes), 0);
+  if (pa_stream_write(stream_, block_.data(), block_bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0 ||
+      !Wait(pa_stream_trigger(stream_, &OnDone, this)))
+    return false;
+  // A switch suspends the graph's nodes and starts them again at the new
+  // rate: some milliseconds, longer on a busy machine.
+  constexpr int kWaitMs = 2000, kStepMs = 10;
+  for (int waited = 0; waited < kWaitMs && !failed_; waited += kStepMs) {
+    if (!SinkNow(name, sink))
+      return false;
+    if (sink->running)
+      return sink->sample_spec.rate == client_.Format().rate;
+    pa_threaded_mainloop_unlock(loop_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    pa_threaded_mainloop_lock(loop_);
+  }
+  return false;
+}
+
+// What the sink the stream plays on does to it. The server converts a
+// stream to its sink's rate, channels and sample format: for an exact
+// format only where nothing can change (a sample format that holds ours,
+// each of our channels a channel of its own), else the open is refused
+// saying what the sink takes. Where the classic stream is converted, said.
+MMRESULT PulseOutput::CheckSink(const pa_sample_spec& ours, const pa_channel_map& map)
+{
+  const char* name = pa_stream_get_device_name(stream_);
+  if (!name)
+    return MMSYSERR_NOERROR;
+  SinkState sink;
+  if (!SinkNow(name, &sink))
+    return MMSYSERR_NOERROR;  // gone already: the stream's own failure tells it
+  const bool holds_samples = HoldsSamples(sink.sample_spec, sink.map, ours, map);
+  if (holds_samples && sink.sample_spec.rate == ours.rate)
+    return MMSYSERR_NOERROR;
+  if (holds_samples && pipewire_ && client_.Format().exact && GraphTakesRate(name, &sink))
     return MMSYSERR_NOERROR;
   StreamFormat takes;
   takes.rate = sink.sample_spec.rate;
@@ -498,6 +577,7 @@ void PulseOutput::Close()
   if (stream_) {
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream_, nullptr, nullptr);
     pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
     stream_ = nullptr;

@@ -1,12 +1,14 @@
 // A sound card in user space for the bare-ALSA tests, where the machine has
 // no kernel driver: ALSA plugin type "quorvox_test_card". Its PCM plays
-// 16-bit stereo at one rate (the config's "rate", 44100 unless given) and
+// at one rate (the config's "rate", 44100 unless given), one channel count
+// ("channels", 2) and the sample formats "formats" names ("S16_LE S32_LE",
+// S16_LE alone unless given), and
 // consumes what is written at that rate by the clock, as a card's DAC does;
 // the samples themselves are kept by the "file" plugin stacked on top of it.
 // Its control has no elements: it is there because ALSA's "default" device
 // counts for RtAudio only where a "default" control opens, as a card's does.
-// With "record PATH" it also appends each frame to PATH as its clock plays
-// it (the dropout benchmark reads that as the sink).
+// With "record PATH" it also appends each 16-bit stereo frame to PATH as its
+// clock plays it (the dropout benchmark reads that as the sink).
 //
 // Not part of Quorvox: it stands in for the hardware under ALSA's own
 // configuration, so everything from the "default" device up is the path a
@@ -24,6 +26,7 @@
 #include <cstdint>
 #include <ctime>
 #include <new>
+#include <string>
 #include <vector>
 #include <string_view>
 
@@ -40,6 +43,8 @@ struct Card {
   snd_pcm_ioplug_t io{};
   int timer = -1;
   unsigned rate = 44100;
+  unsigned channels = 2;
+  std::vector<unsigned> formats;
   // Frames since prepare: handed to the card, and played by its clock.
   std::uint64_t written = 0;
   std::uint64_t played = 0;
@@ -128,7 +133,8 @@ int Prepare(snd_pcm_ioplug_t* io)
   Card& c = *Of(io);
   c.written = c.played = 0;
   c.running = false;
-  if (c.record >= 0)
+  c.ring.clear();
+  if (c.record >= 0 && io->format == SND_PCM_FORMAT_S16_LE && io->channels == 2)
     c.ring.assign(2 * io->buffer_size, 0);
   return 0;
 }
@@ -228,9 +234,23 @@ SND_PCM_PLUGIN_DEFINE_FUNC(quorvox_test_card)
       continue;
     if (std::string_view(id) == "rate" && snd_config_get_integer(n, &value) == 0)
       c->rate = unsigned(value);
+    if (std::string_view(id) == "channels" && snd_config_get_integer(n, &value) == 0)
+      c->channels = unsigned(value);
+    if (std::string_view(id) == "formats" && snd_config_get_string(n, &path) == 0) {
+      for (std::string_view names = path; !names.empty();) {
+        const std::size_t end = std::min(names.find(' '), names.size());
+        const std::string one(names.substr(0, end));
+        const snd_pcm_format_t f = snd_pcm_format_value(one.c_str());
+        if (f != SND_PCM_FORMAT_UNKNOWN)
+          c->formats.push_back(unsigned(f));
+        names.remove_prefix(std::min(end + 1, names.size()));
+      }
+    }
     if (std::string_view(id) == "record" && snd_config_get_string(n, &path) == 0)
       c->record = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   }
+  if (c->formats.empty())
+    c->formats.push_back(SND_PCM_FORMAT_S16_LE);
   c->timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   c->io.version = SND_PCM_IOPLUG_VERSION;
   c->io.name = "Quorvox test card";
@@ -246,10 +266,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(quorvox_test_card)
     return err;
   }
   const unsigned access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
-  const unsigned formats[] = {SND_PCM_FORMAT_S16_LE};
   if ((err = snd_pcm_ioplug_set_param_list(&c->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_list(&c->io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats)) < 0 ||
-      (err = snd_pcm_ioplug_set_param_minmax(&c->io, SND_PCM_IOPLUG_HW_CHANNELS, 2, 2)) < 0 ||
+      (err = snd_pcm_ioplug_set_param_list(&c->io, SND_PCM_IOPLUG_HW_FORMAT, unsigned(c->formats.size()),
+                                           c->formats.data())) < 0 ||
+      (err = snd_pcm_ioplug_set_param_minmax(&c->io, SND_PCM_IOPLUG_HW_CHANNELS, c->channels, c->channels)) < 0 ||
       (err = snd_pcm_ioplug_set_param_minmax(&c->io, SND_PCM_IOPLUG_HW_RATE, c->rate, c->rate)) < 0 ||
       (err = snd_pcm_ioplug_set_param_minmax(&c->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 256, 1 << 18)) < 0 ||
       (err = snd_pcm_ioplug_set_param_minmax(&c->io, SND_PCM_IOPLUG_HW_PERIODS, 2, 64)) < 0 ||

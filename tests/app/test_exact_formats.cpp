@@ -6,6 +6,8 @@
 // cannot take it refuses the open and says what it takes. On JACK at 48000
 // and 96000 Hz, --play --signal sounds as its --render at the server's rate,
 // and the classic --play as its render converted by the same converter.
+// Bare ALSA's card at 48000 Hz with 6 channels takes a signal's 24 bits and
+// floats as they are.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "devices/rtaudio/converter.h"
 #include "devices/waveout_rtaudio.h"
@@ -61,6 +64,29 @@ std::vector<char> Signal(const StreamFormat& f, std::size_t frames)
       const auto s = static_cast<std::int16_t>(step >> 8 | 1);
       std::memcpy(&bytes[2 * i], &s, 2);
     }
+  }
+  return bytes;
+}
+
+// The signal as JACK and a float sink carry it: each sample as a float, exactly.
+std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& f)
+{
+  if (f.sample == StreamFormat::Sample::kF32)
+    return signal;
+  std::vector<char> bytes(signal.size() / f.SampleBytes() * 4);
+  for (std::size_t i = 0; i < signal.size() / f.SampleBytes(); ++i) {
+    float x = 0;
+    if (f.sample == StreamFormat::Sample::kS16) {
+      std::int16_t v;
+      std::memcpy(&v, &signal[2 * i], 2);
+      x = static_cast<float>(v) / 32768.f;
+    } else {
+      const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
+      const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+      const auto v = static_cast<std::int32_t>(u << 8) >> 8;
+      x = static_cast<float>(v) / 8388608.f;
+    }
+    std::memcpy(&bytes[4 * i], &x, 4);
   }
   return bytes;
 }
@@ -124,14 +150,18 @@ private:
   QProcess parec_;
 };
 
-// Plays `signal` once through one header and waits until it has been heard.
-void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& signal)
+// Plays `signal` once through one header and waits until it has been heard;
+// `opened`, where given, runs between the open and the write.
+void PlayOnce(RtAudioWaveOut& device, const StreamFormat& f, std::vector<char>& signal,
+              const std::function<void()>& opened = {})
 {
   NoteLog log;
   HWAVEOUT h = 0;
   device.SetFrameLimit(static_cast<std::int64_t>(signal.size() / f.FrameBytes()));  // as a play ends
   ASSERT_EQ(device.OpenFormat(&h, f, &log), MMSYSERR_NOERROR) << device.OutputTakes();
   EXPECT_EQ(device.Conversion(), "");
+  if (opened)
+    opened();
   WAVEHDR header{};
   header.lpData = signal.data();
   header.dwBufferLength = static_cast<std::uint32_t>(signal.size());
@@ -202,6 +232,54 @@ void PlaysExactlyOnTheNullSink(System system)
 TEST(PulseFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPulse); }
 TEST(PipeWireFormats, SixAndEightChannelsIn24BitAndFloatPlayExactly) { PlaysExactlyOnTheNullSink(System::kPipeWire); }
 
+// PipeWire runs its graph at a stream's rate where its allowed rates hold
+// it and nothing else plays at another; a sink that follows the graph then
+// takes the stream as it is. Elsewhere the sink's rate is what it takes.
+TEST(PipeWireFormats, AStreamAtAnotherRateHasTheGraphRunAtItsRateWhereItMay)
+{
+  OwnServer server(System::kPipeWire, "48000,96000", 2, "float32le");
+  ASSERT_TRUE(server.Start());
+  for (const StreamFormat& f : {Exact(96000, StreamFormat::Sample::kF32, 2), Exact(96000, StreamFormat::Sample::kS24, 2)}) {
+    SCOPED_TRACE(Describe(f));
+    std::vector<char> signal = Signal(f, 96000);
+    // Recorded once the graph runs at the stream's rate (a recorder
+    // attached before would ask for its own), in the sink's floats: the
+    // monitor's way back to 24 bits is not exact.
+    Monitor monitor;
+    RtAudioWaveOut device;
+    const StreamFormat sink = Exact(f.rate, StreamFormat::Sample::kF32, f.channels);
+    PlayOnce(device, f, signal, [&] { ASSERT_TRUE(monitor.Start(sink)); });
+    EXPECT_TRUE(HoldsExactly(monitor.Stop(), AsFloats(signal, f), sink.FrameBytes()));
+  }
+  // 44100 Hz is not among the graph's rates; a stream at 48000 Hz holds it.
+  QProcess other;
+  const struct {
+    const char* what;
+    StreamFormat format;
+    bool other_plays;
+  } refused[] = {
+      {"a rate the graph does not allow", Exact(44100, StreamFormat::Sample::kF32, 2), false},
+      {"another stream holds the graph", Exact(96000, StreamFormat::Sample::kF32, 2), true},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    if (c.other_plays) {
+      other.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--rate=48000"),
+                                            QStringLiteral("--format=float32le"), QStringLiteral("--channels=2"),
+                                            QStringLiteral("-d"), QStringLiteral("testsink"), QStringLiteral("/dev/zero")});
+      ASSERT_TRUE(other.waitForStarted(5000));
+      ASSERT_TRUE(server.StreamWithin(5000));
+    }
+    RtAudioWaveOut device;
+    NoteLog log;
+    HWAVEOUT h = 0;
+    EXPECT_EQ(device.OpenFormat(&h, c.format, &log), WAVERR_BADFORMAT);
+    EXPECT_EQ(device.OutputTakes(), "48000 Hz, 32-bit float, 2 channels");
+  }
+  other.kill();
+  other.waitForFinished(5000);
+}
+
 // A sink that would have the server convert: another rate, fewer channels,
 // a sample format that cannot hold ours. The open is refused and says what
 // the sink takes.
@@ -244,29 +322,6 @@ std::optional<OutputDevice> JackOutput(const std::string& name)
     if (d.name == name)
       return d;
   return std::nullopt;
-}
-
-// The signal as JACK carries it: each sample as a float, exactly.
-std::vector<char> AsFloats(const std::vector<char>& signal, const StreamFormat& f)
-{
-  if (f.sample == StreamFormat::Sample::kF32)
-    return signal;
-  std::vector<char> bytes(signal.size() / f.SampleBytes() * 4);
-  for (std::size_t i = 0; i < signal.size() / f.SampleBytes(); ++i) {
-    float x = 0;
-    if (f.sample == StreamFormat::Sample::kS16) {
-      std::int16_t v;
-      std::memcpy(&v, &signal[2 * i], 2);
-      x = static_cast<float>(v) / 32768.f;
-    } else {
-      const auto* p = reinterpret_cast<const unsigned char*>(&signal[3 * i]);
-      const std::uint32_t u = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
-      const auto v = static_cast<std::int32_t>(u << 8) >> 8;
-      x = static_cast<float>(v) / 8388608.f;
-    }
-    std::memcpy(&bytes[4 * i], &x, 4);
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -429,5 +484,90 @@ TEST(JackFormats, APlayTheOutputCannotTakeSaysWhatItTakes)
     EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
     EXPECT_TRUE(played.err.startsWith("quorvox: the output plays 48000 Hz, 32-bit float, 2 channels and cannot take "))
         << played.err.toStdString();
+  }
+}
+
+namespace {
+
+// A file's samples as the card takes them: 24 bits in the top of 32, as
+// libsndfile reads them as ints, or floats.
+std::vector<char> CardBytesOf(const QString& path, bool floats)
+{
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+  if (!f)
+    return {};
+  std::vector<char> bytes(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels) * 4);
+  if (floats)
+    sf_readf_float(f, reinterpret_cast<float*>(bytes.data()), info.frames);
+  else
+    sf_readf_int(f, reinterpret_cast<int*>(bytes.data()), info.frames);
+  sf_close(f);
+  return bytes;
+}
+
+std::vector<char> FileBytes(const QString& path)
+{
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray bytes = file.readAll();
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// Bare ALSA: a card that takes 48000 Hz, 6 channels, 32-bit and float gets
+// a signal at its rate as its render, sample for sample: 24 bits in 32,
+// floats as they are.
+TEST(AlsaFormats, PlayOfASignalReachesTheCardAsItsRender)
+{
+  wavetest::AlsaCard card(48000, 6, "S16_LE S32_LE FLOAT_LE");
+  ASSERT_TRUE(card.Ready());
+  const wavetest::OnlySystem only(System::kAlsa, card.Dir());
+  for (const char* format : {"s24", "f32"}) {
+    SCOPED_TRACE(format);
+    QFile::remove(card.Played());
+    QTemporaryDir out;
+    const QStringList signal{"--signal", "exp-sweep", "--seconds", "1", "--outputs", "6", "--format", format};
+    const rendertest::Run rendered =
+        rendertest::RunIn(out.path(), signal + QStringList{"--rate", "48000", "--render", "r.wav"});
+    ASSERT_EQ(rendered.code, 0) << rendered.err.toStdString();
+    const std::vector<char> expected =
+        CardBytesOf(out.filePath(QStringLiteral("r.wav")), std::string_view(format) == "f32");
+    ASSERT_FALSE(expected.empty());
+    const rendertest::Run played = rendertest::RunIn(out.path(), signal + QStringList{"--play", "--quiet"});
+    EXPECT_EQ(played.code, 0) << played.err.toStdString();
+    EXPECT_TRUE(HoldsExactly(FileBytes(card.Played()), expected, 4 * 6));
+  }
+}
+
+// What the card cannot take is said in one line, and nothing plays.
+TEST(AlsaFormats, APlayTheCardCannotTakeSaysWhatItTakes)
+{
+  const struct {
+    int rate;
+    int channels;
+    const char* formats;
+    QStringList asked;
+    const char* takes;
+  } cases[] = {
+      {44100, 2, "S16_LE", {"--rate", "48000"}, "44100 Hz, 16-bit, 2 channels"},
+      {48000, 2, "S16_LE", {"--format", "f32"}, "48000 Hz, 16-bit, 2 channels"},
+      {48000, 6, "S16_LE S32_LE FLOAT_LE", {"--outputs", "8"}, "48000 Hz, 32-bit float, 6 channels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked.join(QLatin1Char(' ')).toStdString());
+    wavetest::AlsaCard card(c.rate, c.channels, c.formats);
+    ASSERT_TRUE(card.Ready());
+    const wavetest::OnlySystem only(System::kAlsa, card.Dir());
+    QTemporaryDir out;
+    const rendertest::Run played =
+        rendertest::RunIn(out.path(), QStringList{"--signal", "sine", "--seconds", "1", "--play", "--quiet"} + c.asked);
+    EXPECT_EQ(played.code, 1);
+    EXPECT_EQ(played.ErrLines().size(), 1) << played.err.toStdString();
+    EXPECT_TRUE(played.err.startsWith(QByteArray("quorvox: the output plays ") + c.takes + " and cannot take "))
+        << played.err.toStdString();
+    EXPECT_EQ(FileBytes(card.Played()).size(), 0u);
   }
 }

@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "tests/app/test_render_support.h"
@@ -238,6 +243,78 @@ TEST(PulsePlay, SignalBeforeTheSoundEndsItWithStatus0)
     }
   }
   server.Thaw();
+}
+
+// What a terminal's master side reads for `ms`.
+QByteArray ReadFor(int master, int ms)
+{
+  QByteArray got;
+  QElapsedTimer t;
+  t.start();
+  for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
+    pollfd fd{master, POLLIN, 0};
+    if (::poll(&fd, 1, static_cast<int>(left)) <= 0)
+      continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0)
+      break;  // the play has ended and closed its side
+    got.append(buffer, static_cast<qsizetype>(n));
+  }
+  return got;
+}
+
+// The status line on a terminal of the test's own, narrowed to 14 columns,
+// widened and narrowed again while it plays: each draw returns to the
+// start of its row and fits within the width then (the last column left
+// free, where some terminals wrap at once), so it stays one row that
+// updates; it ends with one newline.
+TEST(PulsePlay, StatusLineFitsTheTerminalAsItIsResized)
+{
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  const auto resize = [&](unsigned short columns) {
+    const winsize size{24, columns, 0, 0};
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+  };
+  resize(14);
+  QProcess p;
+  p.setProcessEnvironment(NoDisplay());
+  p.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+  p.start(QStringLiteral(QUORVOX_PROGRAM), {QStringLiteral("--play"), QStringLiteral("--speed"),
+                                            QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
+                                            QStringLiteral("5")});
+  ASSERT_TRUE(p.waitForStarted());
+  ::close(terminal);
+  QByteArray all;
+  const unsigned short widths[] = {14, 60, 10};
+  for (const unsigned short width : widths) {
+    SCOPED_TRACE(width);
+    resize(width);
+    all += ReadFor(master, 300);  // a draw under way may take the width before
+    const QByteArray seen = ReadFor(master, 1000);
+    all += seen;
+    QList<QByteArray> draws = seen.split('\r');
+    draws.removeFirst();  // the end of a draw begun before
+    ASSERT_GE(draws.size(), 3) << seen.toStdString();
+    bool whole = false;
+    for (const QByteArray& draw : draws) {
+      EXPECT_LT(draw.size(), width) << '"' << draw.toStdString() << '"';
+      EXPECT_TRUE(draw.startsWith(QByteArray("playing ").left(width - 1))) << draw.toStdString();
+      whole = whole || draw.trimmed().endsWith(" Hz");
+    }
+    EXPECT_EQ(whole, width == 60) << "the line is cut only where it does not fit";
+  }
+  ASSERT_TRUE(p.waitForFinished(15000));
+  all += ReadFor(master, 200);
+  ::close(master);
+  EXPECT_EQ(p.exitCode(), kExitDone);
+  EXPECT_EQ(all.count('\n'), 1) << all.toStdString();
+  EXPECT_TRUE(all.endsWith('\n')) << all.toStdString();
 }
 
 TEST(PulsePlay, SoundsAsTheRenderOfTheSameSettings) { PlaySoundsAsTheRender(System::kPulse); }

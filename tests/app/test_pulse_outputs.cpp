@@ -13,7 +13,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "controls/trackbar.h"
 #include "devices/device_choice.h"
@@ -42,11 +44,11 @@ QByteArray Pactl(const QStringList& args)
 
 // A null sink of the test's own (described as the server's own one is);
 // its module's index.
-QString LoadSink(const char* name)
+QString LoadSink(const char* name, int rate = 44100)
 {
   return QString::fromUtf8(Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                   QStringLiteral("sink_name=%1").arg(QLatin1String(name)),
-                                  QStringLiteral("rate=44100"), QStringLiteral("channels=2"),
+                                  QStringLiteral("rate=%1").arg(rate), QStringLiteral("channels=2"),
                                   QStringLiteral("format=s16le"), QStringLiteral("norewinds=1")}));
 }
 
@@ -175,6 +177,55 @@ TEST(PipeWireOutputs, ChosenSinkThatGoesStopsTheRunAndPlaysNowhereElse)
 TEST(PipeWireOutputs, WithoutAChoiceTheDefaultGoingMovesToTheNewDefault)
 {
   WithoutAChoiceTheDefaultGoingMovesToTheNewDefault(System::kPipeWire);
+}
+
+// A signal played exactly on the default sink may be moved (its sink
+// goes, or someone moves it) only to a sink that takes it as it is: to one
+// at another rate the play ends with its one line rather than go on
+// converted; to one alike it plays on.
+void AnExactPlayMovedToASinkThatWouldConvertEnds(System system)
+{
+  OwnServer server(system);
+  ASSERT_TRUE(server.Start());
+  ASSERT_FALSE(LoadSink("alike").isEmpty());
+  ASSERT_FALSE(LoadSink("at48000", 48000).isEmpty());
+  for (const char* to : {"alike", "at48000"}) {
+    SCOPED_TRACE(to);
+    QProcess p;
+    QProcessEnvironment env = rendertest::Headless();
+    env.insert(QStringLiteral("PULSE_SERVER"), qEnvironmentVariable("PULSE_SERVER"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUORVOX_PROGRAM), {"--signal", "sine", "--seconds", "20", "--play", "--quiet"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(server.StreamWithin(5000));
+    const QByteArray input = Pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                                 .split('\t')
+                                 .front();
+    Pactl({QStringLiteral("move-sink-input"), QString::fromUtf8(input), QLatin1String(to)});
+    const bool alike = std::string_view(to) == "alike";
+    EXPECT_EQ(p.waitForFinished(alike ? 1500 : 5000), !alike);
+    if (alike) {
+      EXPECT_EQ(SinksPlayedOn(), QStringList{QStringLiteral("alike")});
+      ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+      ASSERT_TRUE(p.waitForFinished(5000));
+      EXPECT_EQ(p.exitCode(), kExitDone);
+      EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+      continue;
+    }
+    EXPECT_EQ(p.exitCode(), kExitInterrupted);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("quorvox: the sound was interrupted: "))) << lines[0].toStdString();
+  }
+}
+
+TEST(PulseOutputs, AnExactPlayMovedToASinkThatWouldConvertEnds)
+{
+  AnExactPlayMovedToASinkThatWouldConvertEnds(System::kPulse);
+}
+TEST(PipeWireOutputs, AnExactPlayMovedToASinkThatWouldConvertEnds)
+{
+  AnExactPlayMovedToASinkThatWouldConvertEnds(System::kPipeWire);
 }
 
 // Two sinks described alike ("Null Output"): both listed, each choosable,

@@ -1,6 +1,7 @@
 // The program's command line where a render meets its surroundings: closed
 // or broken standard streams, signals, protected and linked targets, names
-// at the length limit, standard output, values the window reads otherwise
+// at the length limit, standard output and targets that are no file (/dev/stdout,
+// a FIFO, a device), values the window reads otherwise
 // than they look, and chirps far beyond the audible. Each case runs the
 // program itself; none may leave a stray file or hold a sample.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "tests/app/test_render_support.h"
 
@@ -251,6 +253,8 @@ TEST(RenderProgram, SurroundingsNeverCorruptLoseOrLeaveAFile)
     EXPECT_LE(LongestHeldRun(wav), 44u);  // one period of 1001 Hz
   };
   const auto nothing = [](const QString&) {};
+  std::thread fifo_reader;
+  QByteArray from_fifo;
 
   const Case cases[] = {
       {"stdout and stderr closed", Args({"--render", "q.wav"}) + pink, nothing, Child::out_and_err_closed, 0,
@@ -323,6 +327,52 @@ TEST(RenderProgram, SurroundingsNeverCorruptLoseOrLeaveAFile)
        [&](const Outcome& o, const QString&) {
          EXPECT_EQ(o.code, kExitFailed);
          EXPECT_TRUE(o.err.startsWith("quorvox: cannot write standard output: it is a terminal")) << o.err.toStdString();
+       }},
+      // Targets that are no file to replace are written as "-" writes standard output.
+      {"/dev/stdout into a pipe", Args({"--render", "/dev/stdout"}) + tone, nothing, Child::plain, 0,
+       [&](const Outcome& o, const QString& dir) {
+         EXPECT_EQ(o.code, kExitDone) << o.err.toStdString();
+         EXPECT_TRUE(o.out == tone_file) << o.out.size() << " bytes";
+         only(dir, "");
+       }},
+      {"/dev/stdout on a terminal", Args({"--render", "/dev/stdout"}) + tone, nothing, Child::stdout_terminal, 0,
+       [&](const Outcome& o, const QString&) {
+         EXPECT_EQ(o.code, kExitFailed);
+         EXPECT_EQ(o.err.toStdString(),
+                   "quorvox: cannot write /dev/stdout: it is a terminal; redirect it to a file or a pipe\n");
+       }},
+      {"a FIFO", Args({"--render", "f.wav"}) + tone,
+       [&](const QString& dir) {
+         const QString fifo = dir + QStringLiteral("/f.wav");
+         ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+         fifo_reader = std::thread([&from_fifo, fifo] {
+           QFile f(fifo);  // its open waits for the render's
+           if (f.open(QIODevice::ReadOnly))
+             from_fifo = f.readAll();
+         });
+       },
+       Child::plain, 0,
+       [&](const Outcome& o, const QString& dir) {
+         // A render that never opened it leaves the reader waiting: a writer of our own ends the wait.
+         const int writer = ::open(QFile::encodeName(dir + QStringLiteral("/f.wav")).constData(), O_WRONLY | O_NONBLOCK);
+         if (writer >= 0)
+           ::close(writer);
+         fifo_reader.join();
+         EXPECT_EQ(o.code, kExitDone) << o.err.toStdString();
+         EXPECT_TRUE(from_fifo == tone_file) << from_fifo.size() << " bytes";
+         only(dir, "f.wav");
+         EXPECT_FALSE(QFileInfo(dir + QStringLiteral("/f.wav")).isFile()) << "the FIFO was replaced";
+       }},
+      {"/dev/null", Args({"--render", "/dev/null"}) + tone, nothing, Child::plain, 0,
+       [&](const Outcome& o, const QString& dir) {
+         EXPECT_EQ(o.code, kExitDone);
+         EXPECT_EQ(o.err.toStdString(), "");
+         only(dir, "");
+       }},
+      {"/dev/full", Args({"--render", "/dev/full"}) + tone, nothing, Child::plain, 0,
+       [&](const Outcome& o, const QString&) {
+         EXPECT_EQ(o.code, kExitFailed);
+         EXPECT_EQ(o.err.toStdString(), "quorvox: cannot write /dev/full: No space left on device\n");
        }},
       {"chirp 1e15", Args({"--render", "t.wav", "--speed", "no-sweep", "--f1", "1001", "--level", "0", "--seconds", "3",
                            "--chirp", "1e15"}),

@@ -126,10 +126,15 @@ inline testing::AssertionResult HarnessServer(System system, QString& dir)
 }
 
 // An ALSA configuration of a test's own: "default" is the file plugin over
-// the user-space test card at `rate`, and its control opens as a card's.
+// the user-space test card at `rate`, with `channels` in `formats` (ALSA's
+// names: "S16_LE S32_LE FLOAT_LE"), and its control opens as a card's.
+// Played() holds what was written, as it was written.
 class AlsaCard {
 public:
-  explicit AlsaCard(int rate = 44100) { Write(rate); }
+  explicit AlsaCard(int rate = 44100, int channels = 2, const char* formats = "S16_LE")
+  {
+    Write(rate, channels, formats);
+  }
   bool Ready() const { return dir_.isValid(); }
   QString Dir() const { return dir_.path(); }
   QString Played() const { return dir_.filePath(QStringLiteral("played.raw")); }
@@ -145,7 +150,7 @@ public:
   }
 
 private:
-  void Write(int rate)
+  void Write(int rate, int channels, const char* formats)
   {
     QFile f(dir_.filePath(QStringLiteral("asound.conf")));
     if (!f.open(QIODevice::WriteOnly))
@@ -154,7 +159,7 @@ private:
     f.write("pcm_type.quorvox_test_card { lib \"" + card + "\" }\n"
             "ctl_type.quorvox_test_card { lib \"" + card + "\" }\n"
             "pcm.!default {\n  type file\n  slave.pcm { type quorvox_test_card rate " + QByteArray::number(rate) +
-            " }\n  file \"" + QFile::encodeName(Played()) + "\"\n  format raw\n}\n"
+            " channels " + QByteArray::number(channels) + " formats \"" + formats + "\" }\n  file \"" + QFile::encodeName(Played()) + "\"\n  format raw\n}\n"
             "ctl.!default { type quorvox_test_card }\n");
   }
 
@@ -335,7 +340,13 @@ public:
   // For PulseAudio and PipeWire, the null sink's channels and sample
   // format as the servers name it (s16le, s24le, float32le).
   explicit OwnServer(System system, int rate = 44100, int channels = 2, const char* format = "s16le")
-      : system_(system), rate_(rate), channels_(channels), format_(QString::fromLatin1(format))
+      : system_(system), rates_(QString::number(rate)), channels_(channels), format_(QString::fromLatin1(format))
+  {
+  }
+  // PipeWire whose graph may run at any of `rates` ("48000,96000"), at the
+  // first until a stream asks for another; its null sink follows the graph.
+  OwnServer(System system, const char* rates, int channels, const char* format)
+      : system_(system), rates_(QString::fromLatin1(rates)), channels_(channels), format_(QString::fromLatin1(format))
   {
   }
   ~OwnServer()
@@ -349,8 +360,7 @@ public:
     if (!dir_.isValid())
       return testing::AssertionFailure() << "no temporary directory";
     QString said;
-    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), QString::number(rate_), QString::number(channels_),
-                format_},
+    if (Script({QString::fromLatin1(ScriptName(system_)), Dir(), rates_, QString::number(channels_), format_},
                &said) != 0)
       return testing::AssertionFailure() << "no " << NameOf(system_) << " server of the test's own: "
                                          << said.toStdString();
@@ -420,7 +430,7 @@ private:
   }
 
   System system_;
-  int rate_;
+  QString rates_;
   int channels_;
   QString format_;
   QTemporaryDir dir_;

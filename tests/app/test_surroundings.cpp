@@ -13,10 +13,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -74,8 +76,31 @@ QStringList Args(std::initializer_list<const char*> args)
   return list;
 }
 
-// The sound module the program finds: its build's, none, or a broken one.
-enum class Module { built, missing, truncated, text, fifo, foreign };
+// The sound module the program finds: its build's, none, or a broken one;
+// or the window's module damaged beside its build's sound module.
+enum class Module { built, missing, truncated, text, fifo, foreign, damaged, damaged_window };
+
+// A module at full length whose code is all ud2: any of it run, at the
+// first constructor, would kill the program with SIGILL.
+QByteArray CodeDamaged(const QString& path)
+{
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  QByteArray lib = f.readAll();
+  Elf64_Ehdr header;
+  std::memcpy(&header, lib.constData(), sizeof(header));
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    std::memcpy(&ph, lib.constData() + header.e_phoff + i * sizeof(ph), sizeof(ph));
+    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X))
+      for (qsizetype at = static_cast<qsizetype>(ph.p_offset); at + 1 < static_cast<qsizetype>(ph.p_offset + ph.p_filesz);
+           at += 2) {
+        lib[at] = '\x0f';
+        lib[at + 1] = '\x0b';
+      }
+  }
+  return lib;
+}
 
 // The program to run: the built one, or a copy in `dir` with the module
 // asked for beside it, where a program outside the installed layout looks,
@@ -86,9 +111,22 @@ QString ProgramWith(Module module, const QString& dir)
     return QStringLiteral(QUORVOX_PROGRAM);
   const QString program = dir + QStringLiteral("/quorvox");
   QFile::copy(QStringLiteral(QUORVOX_PROGRAM), program);
-  QFile::copy(QStringLiteral(QUORVOX_WINDOW_MODULE), dir + QStringLiteral("/quorvox-window.so"));
+  const QString window = dir + QStringLiteral("/quorvox-window.so");
   const QString sound = dir + QStringLiteral("/quorvox-sound.so");
-  if (module == Module::fifo) {
+  if (module == Module::damaged_window) {
+    QFile damaged(window);
+    damaged.open(QIODevice::WriteOnly);
+    damaged.write(CodeDamaged(QStringLiteral(QUORVOX_WINDOW_MODULE)));
+  } else {
+    QFile::copy(QStringLiteral(QUORVOX_WINDOW_MODULE), window);
+  }
+  if (module == Module::damaged_window) {
+    QFile::copy(QStringLiteral(QUORVOX_SOUND_MODULE), sound);
+  } else if (module == Module::damaged) {
+    QFile damaged(sound);
+    damaged.open(QIODevice::WriteOnly);
+    damaged.write(CodeDamaged(QStringLiteral(QUORVOX_SOUND_MODULE)));
+  } else if (module == Module::fifo) {
     ::mkfifo(QFile::encodeName(sound).constData(), 0600);  // opened, it would wait for a writer
   } else if (module == Module::foreign) {
     QFile::copy(QStringLiteral(QUORVOX_TEST_CARD), sound);  // a library, but not ours
@@ -202,7 +240,8 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
   const QStringList tone = Args({"--play", "--speed", "no-sweep", "--seconds", "1"});
 
   constexpr Module built = Module::built, missing = Module::missing, truncated = Module::truncated,
-                   text = Module::text, fifo = Module::fifo, foreign = Module::foreign;
+                   text = Module::text, fifo = Module::fifo, foreign = Module::foreign, damaged = Module::damaged,
+                   damaged_window = Module::damaged_window;
 
   struct Case {
     const char* name;
@@ -248,6 +287,15 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
        "quorvox: no sound output: the sound module cannot be loaded: *", nothing},
       {"a FIFO as the module", Args({"--list-devices"}), on_pulse, fifo, Stdout::pipe, 1,
        "quorvox: no sound output: the sound module cannot be loaded: * is not a file", nothing},
+      {"a module damaged inside its code", Args({"--list-devices"}), on_pulse, damaged, Stdout::pipe, 1,
+       "quorvox: no sound output: the sound module cannot be loaded: * is damaged: its contents are not those it "
+       "was built with",
+       nothing},
+      {"a window module damaged inside its code", {}, with({{"DISPLAY", x.Display(0)}}), damaged_window,
+       Stdout::pipe, 1,
+       "quorvox: the window cannot be opened: its module cannot be loaded: * is damaged: its contents are not those "
+       "it was built with",
+       nothing},
       {"another library as the module", Args({"--list-devices"}), on_pulse, foreign, Stdout::pipe, 1,
        "quorvox: no sound output: the sound module cannot be loaded: * is not a Quorvox module", nothing},
       {"no module, listing", Args({"--list-devices"}), on_pulse, missing, Stdout::pipe, 1,
