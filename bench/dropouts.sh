@@ -19,12 +19,23 @@
 # SIGTERM and SIGINT to silence, and its user and system time over the
 # sweep (QUORVOX_REALTIME=off as for the window; QUORVOX_BENCH_KEEP_LOG=1
 # prints its lines).
+#
+# --signal (after --system=pipewire or jack) measures in place of the sweep
+# `quorvox --play` of a 20 s pink noise at 192000 Hz, 8 outputs, 32-bit
+# float, exact, against its --render: dropouts and frames at the sink (the
+# null sink's monitor in floats; on JACK a recording client's floats), and
+# CPU per second beside paplay and pw-play of the rendered file (on
+# PipeWire). It takes --loads= and --external-loads= as above.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 system=pulse
 if [ "${1:-}" != "" ] && [ "${1#--system=}" != "$1" ]; then
   system=${1#--system=}
   shift
+fi
+if [ "${1:-}" = --signal ]; then
+  shift
+  exec "$root/bench/signal-dropouts.sh" "$system" "$@"
 fi
 extra=()
 case $system in

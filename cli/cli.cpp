@@ -9,14 +9,10 @@
 
 #include "cli/arguments.h"
 #include "cli/signal_options.h"
+#include "engine/controls_model.h"
 #include "synth/long_double_chars.h"
 
 namespace {
-
-// The longest file a WAV header can describe: 2^32 - 1 bytes less the
-// 36 the RIFF size counts besides the samples, 4 bytes a frame.
-constexpr double kMaxSeconds = 24347;
-constexpr double kSlowSweepSeconds = 45;
 
 struct Choice {
   const char* name;
@@ -266,7 +262,7 @@ bool ReadRender(Reader& r, RenderSettings& s, bool play)
     const std::string& t = r.Value("seconds");
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v > kMaxSeconds ||
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v > kMaxRenderSeconds ||
         std::nearbyint(v * 44100.0) < 1)
       return r.Bad("seconds");
     if (s.speed == kSpeedSlow && v > kSlowSweepSeconds)
@@ -279,6 +275,19 @@ bool ReadRender(Reader& r, RenderSettings& s, bool play)
                     NameOf(kSpeeds, s.speed) + " plays until stopped, and only --speed slow ends by itself");
   }
   return true;
+}
+
+// The shortest text that reads back as `v` exactly.
+std::string ExactText(long double v)
+{
+  char text[64];
+#ifdef __MINGW32__
+  __mingw_snprintf(text, sizeof(text), "%.21Lg", v);  // its to_chars goes through double
+  return text;
+#else
+  const auto [end, ec] = std::to_chars(text, text + sizeof(text), v);
+  return std::string(text, end);
+#endif
 }
 
 // Help wins over anything else on the line, but not where it is the value of
@@ -299,6 +308,47 @@ bool AsksForHelp(const std::vector<std::string>& args)
 }
 
 }  // namespace
+
+std::vector<std::string> ArgumentsOfControls(const ControlsModel& model)
+{
+  using controls::Bar;
+  using controls::Box;
+  using controls::Group;
+  std::vector<std::string> a;
+  const auto add = [&a](const std::string& name, const std::string& value) { a.push_back("--" + name + "=" + value); };
+  const int channels = model.Item(Group::channels);
+  const int speed = model.Item(Group::speed);
+  add("channels", NameOf(kChannels, channels));
+  add("range", NameOf(kRanges, model.Item(Group::range)));
+  add("f1", model.EditText(controls::Edit::f1));
+  add("f2", model.EditText(controls::Edit::f2));
+  add("mode", NameOf(kModes, model.Item(Group::mode)));
+  add("speed", NameOf(kSpeeds, speed));
+  if (speed == kSpeedSlow && model.Checked(Box::markers))
+    a.emplace_back("--markers");
+  add("db-steps", std::to_string(model.BarOf(Bar::low_power).position));
+  const int left = model.BarOf(Bar::left_level).position;
+  const int right = model.BarOf(Bar::right_level).position;
+  if (channels != kChannelsIndependent && left == right) {
+    add("level", std::to_string(left));
+  } else {
+    add("left-level", std::to_string(left));
+    add("right-level", std::to_string(right));
+  }
+  if (!model.Checked(Box::left))
+    a.emplace_back("--left-off");
+  if (!model.Checked(Box::right))
+    a.emplace_back("--right-off");
+  if (speed == kSpeedManual) {
+    if (!model.Checked(Box::lock))
+      a.emplace_back("--unlock");
+    add("manual-left", std::to_string(model.BarOf(Bar::left_frequency).position));
+    add("manual-right", std::to_string(model.BarOf(Bar::right_frequency).position));
+  }
+  if (model.Checked(Box::chirp))
+    add("chirp", ExactText(model.ChirpRate()));
+  return a;
+}
 
 Command ReadCommandLine(const std::vector<std::string>& args)
 {

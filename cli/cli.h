@@ -19,6 +19,10 @@ struct SignalCommand;
 
 // Frames of a whole slow sweep: 180 chunks of 11025.
 constexpr std::uint64_t kSlowSweepFrames = 180 * 11025;
+constexpr double kSlowSweepSeconds = 45;
+// The longest render, in seconds: a WAV header describes 2^32 - 1 bytes
+// less the 36 the RIFF size counts besides the samples, 4 bytes a frame.
+constexpr double kMaxRenderSeconds = 24347;
 
 // A render or a play: the target file (a render's) and the settings as the
 // window's controls take them. Unset ones keep the value the window starts
@@ -58,6 +62,14 @@ struct Command {
 
 // Reads the arguments after the program name.
 Command ReadCommandLine(const std::vector<std::string>& args);
+
+class ControlsModel;
+
+// The settings of a render or a play, as "--name=value" arguments, that set
+// the window's controls as `model` holds them; the length, the seed and the
+// file are the caller's. Read back, they may be refused, as where levels
+// differ that the channels chosen move together.
+std::vector<std::string> ArgumentsOfControls(const ControlsModel& model);
 
 // One line each for values the window reads otherwise than a command line
 // suggests: a field that is not a whole number, a frequency above 22050 Hz.

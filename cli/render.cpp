@@ -159,6 +159,10 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
     }
     controls.AdvanceTo(static_cast<std::int64_t>(device.PlayedFrames()));
     progress.Show(device.PlayedFrames());
+    if (output.going && !output.going(device.PlayedFrames(), settings.frames)) {
+      progress.Break();
+      return kExitFailed;  // the file's destructor leaves the name as it was
+    }
     idle = played ? 0 : idle + 1;
     if (idle > kIdleRounds) {
       progress.Break();

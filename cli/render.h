@@ -17,6 +17,10 @@ struct RenderOutput {
   std::function<void(const std::string& line)> say;
   // Where the progress bar goes; null for none.
   std::FILE* progress = nullptr;
+  // Told the frames written so far, of those to come, after each buffer;
+  // false ends the render there and writes no file (a window's Cancel).
+  // Empty: to the end.
+  std::function<bool(std::uint64_t done, std::uint64_t total)> going = nullptr;
 };
 
 // Returns an exit code of cli.h.

@@ -84,17 +84,28 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
   }
   RemoveOnSignal remove(file.TemporaryPath());
   const std::size_t n = kBlock * static_cast<std::size_t>(command.request.outputs);
+  std::uint64_t written = 0;
+  const auto going = [&](std::size_t frames) {
+    written += frames;
+    return !output.going || output.going(written, rendering->Frames());
+  };
   if (command.request.format == signals::SampleFormat::f32) {
     std::vector<float> block(n);
-    while (!rendering->Done())
-      if (!file.WriteFloats(block.data(), rendering->NextFloats(block.data(), kBlock)))
+    while (!rendering->Done()) {
+      const std::size_t made = rendering->NextFloats(block.data(), kBlock);
+      if (!file.WriteFloats(block.data(), made) || !going(made))
         break;
+    }
   } else {
     std::vector<std::int32_t> block(n);
-    while (!rendering->Done())
-      if (!file.WriteInts(block.data(), rendering->NextInts(block.data(), kBlock)))
+    while (!rendering->Done()) {
+      const std::size_t made = rendering->NextInts(block.data(), kBlock);
+      if (!file.WriteInts(block.data(), made) || !going(made))
         break;
+    }
   }
+  if (!rendering->Done() && file.Error().empty())
+    return kExitFailed;  // stopped by `going`; the file's destructor leaves the name as it was
   if (!file.Error().empty() || !file.Commit()) {
     output.say(file.Error());
     return kExitFailed;

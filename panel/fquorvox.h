@@ -124,6 +124,9 @@ public:
   void SeedNoise(std::uint64_t seed);
   // What --verbose says of the sample thread's priority.
   std::string SamplePriorityNote() const;
+  // The model the controls show: the menu's Save sound as renders what it
+  // holds, and the Signals panel stops the sound through it.
+  ControlsModel& Controls() { return *model_; }
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,18 +1,24 @@
 #include "panel/menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "cli/cli.h"
 #include "panel/fquorvox.h"
 #include "panel/licence_text.h"
+#include "panel/save_sound.h"
 #include "panel/signals/signals_panel.h"
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
@@ -20,6 +26,28 @@
 
 namespace {
 
+
+// Beside the window where the screen has room, so that the classic panel
+// stays in sight (a window manager would centre it over its parent).
+void PlaceBeside(QWidget& panel, const QWidget& window)
+{
+  if (!window.isVisible() || !window.screen())
+    return;
+  const QRect screen = window.screen()->availableGeometry();
+  const QRect w = window.frameGeometry();
+  const QSize size = panel.sizeHint();
+  constexpr int kGap = 8;
+  const int right = screen.right() + 1 - (w.right() + 1 + kGap);
+  const int left = w.left() - kGap - screen.left();
+  int x = 0;
+  if (size.width() <= right)
+    x = w.right() + 1 + kGap;
+  else if (size.width() <= left)
+    x = w.left() - kGap - size.width();
+  else  // against the screen's edge on the roomier side, over as little of the window as can be
+    x = right >= left ? screen.right() + 1 - size.width() : screen.left();
+  panel.move(x, std::clamp(w.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+}
 
 // Holds what the Signals panel needs until it is first opened.
 class PanelMaker final : public QObject {
@@ -32,8 +60,13 @@ public:
   }
   SignalsPanel* Open()
   {
-    if (!panel_)
+    if (!panel_) {
       panel_ = new SignalsPanel(device_, presets_, &window_);
+      // One sound at a time: starting either panel's stops the other's.
+      connect(panel_, &SignalsPanel::Sounding, this, [this] { window_.Controls().StopOutput(); });
+      connect(window_.btnStart, &QPushButton::pressed, panel_, &SignalsPanel::StopSound);
+      PlaceBeside(*panel_, window_);
+    }
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
@@ -120,7 +153,17 @@ QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& pres
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   QAction* save = file->addAction(QStringLiteral("&Save sound as..."));
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QObject::connect(save, &QAction::triggered, &window, [maker] { maker->Open()->AskAndSaveSound(); });
+  // The sound of the window in front: the Signals panel's from it or its
+  // speaker check (the shortcut), else the classic panel's.
+  save->setShortcutContext(Qt::ApplicationShortcut);
+  QObject::connect(save, &QAction::triggered, &window, [maker, &window] {
+    SignalsPanel* panel = maker->Panel();
+    QWidget* front = QApplication::activeWindow();
+    if (panel && front && (front == panel || panel->isAncestorOf(front)))
+      panel->AskAndSaveSound();
+    else
+      AskAndSaveClassicSound(window);
+  });
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

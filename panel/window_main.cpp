@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -146,6 +148,37 @@ std::string NoDisplayAnswers()
          "; start it in a desktop session (over SSH: log in with ssh -X), or write the sound with --render (see --help)";
 }
 
+// Platform plug-ins Qt was asked for and has none of ("bogus" in
+// QT_QPA_PLATFORM), as its notes name them while it opens its display; and
+// whether one it has was tried and failed (its display did not answer).
+std::vector<std::string> missing_platforms;
+bool platform_failed = false;
+
+// Qt's last words when no platform starts end with the plug-ins it has.
+std::string InstalledPlatforms(const QString& fatal)
+{
+  const QLatin1String lead("Available platform plugins are: ");
+  const qsizetype at = fatal.indexOf(lead);
+  if (at < 0)
+    return {};
+  QString list = fatal.mid(at + lead.size()).trimmed();
+  if (list.endsWith(QLatin1Char('.')))
+    list.chop(1);
+  return list.toStdString();
+}
+
+// The line for a platform plug-in asked for that Qt does not have.
+std::string NoSuchPlatform(const std::string& installed)
+{
+  std::string names;
+  for (const std::string& name : missing_platforms)
+    names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  const char* asked = std::getenv("QT_QPA_PLATFORM");
+  return "Qt has no platform plug-in called " + names +
+         (asked && *asked ? " (QT_QPA_PLATFORM=" + std::string(asked) + ")" : std::string()) +
+         (installed.empty() ? std::string() : "; it has " + installed);
+}
+
 // While Qt opens its display. A display that is named but does not answer
 // (a stale SSH display, a screen the server lacks, a Wayland socket nobody
 // serves) leaves Qt no platform to start, and it aborts with a page of its
@@ -155,16 +188,52 @@ std::string NoDisplayAnswers()
 // unless --verbose.
 void WhileOpeningDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+  const QLatin1String not_found("Could not find the Qt platform plugin \"");
+  if (message.startsWith(not_found)) {
+    const qsizetype from = not_found.size(), to = message.indexOf(QLatin1Char('"'), from);
+    if (to > from)
+      missing_platforms.push_back(message.mid(from, to - from).toStdString());
+  }
+  if (message.startsWith(QLatin1String("Could not load the Qt platform plugin")))
+    platform_failed = true;
   if (type == QtFatalMsg) {
     if (qt_verbose)
       std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    Say(NoDisplayAnswers());
+    Say(missing_platforms.empty() || platform_failed ? NoDisplayAnswers() : NoSuchPlatform(InstalledPlatforms(message)));
     std::fflush(stderr);
     std::_Exit(kExitFailed);
   }
   if (qt_verbose)
     qt_default_handler(type, context, message);
 }
+
+#ifndef _WIN32
+// libwayland's own notes on a display it cannot reach ("XDG_RUNTIME_DIR is
+// invalid or not set") go to stderr past Qt's handler: while the display
+// opens they stay with Qt's, behind --verbose; once open, they are shown as
+// libwayland would. Set in the library Qt's Wayland plug-in will load, where
+// that plug-in may be tried; by name, as its header is not ours to copy.
+bool display_open = false;
+void WaylandNote(const char* format, va_list args)
+{
+  if (qt_verbose || display_open)
+    std::vfprintf(stderr, format, args);
+}
+
+void HoldWaylandNotes()
+{
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!(wayland && *wayland) && !(platform && std::strstr(platform, "wayland")))
+    return;
+  void* library = ::dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library)
+    return;  // Qt's Wayland plug-in cannot load either
+  using Handler = void (*)(const char*, va_list);
+  if (const auto set = reinterpret_cast<void (*)(Handler)>(::dlsym(library, "wl_log_set_handler_client")))
+    set(&WaylandNote);
+}
+#endif
 
 }  // namespace
 
@@ -198,8 +267,14 @@ static int WindowMain(const WindowRequest& request)
   }
   qt_verbose = request.verbose;
   qt_default_handler = qInstallMessageHandler(WhileOpeningDisplay);
+#ifndef _WIN32
+  HoldWaylandNotes();
+#endif
   int qt_argc = 1;
   QApplication app(qt_argc, request.argv);
+#ifndef _WIN32
+  display_open = true;
+#endif
   qInstallMessageHandler(request.verbose ? qt_default_handler : QuietRuntimeDirNote);
   SetApplicationIdentity();
 

@@ -113,7 +113,9 @@ void ScopeView::paintEvent(QPaintEvent*)
   p.setPen(QColor(50, 65, 80));
   for (double db = 0; db >= kFloorDb; db -= 20) {
     p.drawLine(QPointF(spectrum_area.left(), y_of(db)), QPointF(spectrum_area.right(), y_of(db)));
-    p.drawText(QRectF(0, y_of(db) - 8, 38, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(db));
+    // The floor's number stands above its line, clear of the unit below it.
+    const QRectF at = db == kFloorDb ? QRectF(0, y_of(db) - 14, 38, 14) : QRectF(0, y_of(db) - 8, 38, 16);
+    p.drawText(at, Qt::AlignRight | Qt::AlignVCenter, QString::number(db));
   }
   for (double hz : {100.0, 1000.0, 10000.0}) {
     p.drawLine(QPointF(x_of(hz), spectrum_area.top()), QPointF(x_of(hz), spectrum_area.bottom()));

@@ -4,20 +4,17 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <future>
-#include <thread>
 
+#include "panel/save_sound.h"
 #include "panel/signals/scope_view.h"
 #include "panel/signals/speaker_check_view.h"
 #include "panel/signals/speaker_picture.h"
@@ -67,20 +64,17 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
   signal->setCurrentText(QStringLiteral("pink"));
   form->addRow(QStringLiteral("&Signal"), signal);
 
-  fieldsBox_ = new QWidget(this);
-  auto* fieldsForm = new QFormLayout(fieldsBox_);
-  fieldsForm->setContentsMargins(0, 0, 0, 0);
+  // In the form itself, so that their fields line up with the others.
+  form_ = form;
   for (const auto& [name, text] : kFields) {
-    auto* edit = new QLineEdit(fieldsBox_);
+    auto* edit = new QLineEdit(this);
     edit->setObjectName(Q(name));
     edit->setPlaceholderText(QStringLiteral("the signal's own"));
-    auto* label = new QLabel(QString::fromUtf8(text), fieldsBox_);
+    auto* label = new QLabel(QString::fromUtf8(text), this);
     label->setBuddy(edit);
-    fieldsForm->addRow(label, edit);
+    form->addRow(label, edit);
     fields[name] = edit;
-    labels_[name] = label;
   }
-  form->addRow(fieldsBox_);
 
   seconds = new QLineEdit(this);
   seconds->setObjectName(QStringLiteral("seconds"));
@@ -221,8 +215,7 @@ void SignalsPanel::ShowFields()
   const std::vector<std::string> taken = SettingsOfSignal(signal->currentText().toStdString());
   for (const auto& [name, edit] : fields) {
     const bool shown = std::find(taken.begin(), taken.end(), name) != taken.end();
-    edit->setVisible(shown);
-    labels_[name]->setVisible(shown);
+    form_->setRowVisible(edit, shown);
   }
   const std::string name = signal->currentText().toStdString();
   seconds->setEnabled(name != "dtmf" && name != "cea2010");
@@ -294,8 +287,10 @@ SpeakerCheckView* SignalsPanel::OpenSpeakerCheck()
 {
   if (player_->Playing())
     player_->Stop();
-  if (!check_)
+  if (!check_) {
     check_ = new SpeakerCheckView(device_, this);
+    connect(check_, &SpeakerCheckView::Sounding, this, &SignalsPanel::Sounding);
+  }
   check_->show();
   check_->raise();
   check_->activateWindow();
@@ -304,6 +299,15 @@ SpeakerCheckView* SignalsPanel::OpenSpeakerCheck()
 }
 
 bool SignalsPanel::Playing() const { return player_->Playing(); }
+
+void SignalsPanel::StopSound()
+{
+  if (player_->Playing())
+    player_->Stop();
+  // A check between two pulses would sound again at the next: it ends.
+  if (check_ && check_->isVisible() && !check_->Asking() && check_->Step() < check_->Steps())
+    check_->close();
+}
 
 QString SignalsPanel::Message() const { return message->text(); }
 
@@ -322,6 +326,7 @@ void SignalsPanel::StartOrStop()
   why = player_->Start(request);
   Say(Q(why));
   if (why.empty()) {
+    emit Sounding();
     scope->SetRate(request.rate);
     emit PlayingChanged(true);
   }
@@ -344,23 +349,15 @@ bool SignalsPanel::SaveSoundAs(const QString& path)
   }
   command.path = path.toStdString();
   command.quiet = true;
-  std::string said;
-  // The render runs beside the window, which shows that it is busy.
-  std::packaged_task<int()> task([&] {
-    return RenderSignal(command, RenderOutput{[&said](const std::string& line) { said = line; }, nullptr});
-  });
-  std::future<int> done = task.get_future();
-  std::thread worker(std::move(task));
-  QProgressDialog progress(QStringLiteral("Writing %1").arg(path), QString(), 0, 0, this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(300);
-  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-  worker.join();
-  const int code = done.get();
-  progress.reset();
-  if (code != 0) {
-    Say(Q(said.rfind("--seconds", 0) == 0 ? "set a length: " + said : said));
+  const SaveResult result =
+      RenderWithProgress(this, path, [&](const RenderOutput& output) { return RenderSignal(command, output); });
+  if (result.cancelled) {
+    Say(QStringLiteral("Not saved: cancelled"));
+    return false;
+  }
+  if (result.code != 0) {
+    Say(result.said.startsWith(QStringLiteral("--seconds")) ? QStringLiteral("set a length: ") + result.said
+                                                            : result.said);
     return false;
   }
   Say(QStringLiteral("Saved %1").arg(path));
@@ -369,8 +366,7 @@ bool SignalsPanel::SaveSoundAs(const QString& path)
 
 void SignalsPanel::AskAndSaveSound()
 {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save sound as"), QString(),
-                                                    QStringLiteral("WAV (*.wav);;FLAC (*.flac)"));
+  const QString path = AskSoundFile(this);
   if (!path.isEmpty())
     SaveSoundAs(path);
 }

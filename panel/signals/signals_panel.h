@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,6 +52,8 @@ public:
 
   bool Playing() const;
   QString Message() const;
+  // Fades out what plays, the speaker check's steps too.
+  void StopSound();
 
   // Controls, for keyboard and screen reader tests.
   QComboBox* signal = nullptr;
@@ -75,6 +78,8 @@ public:
 
 Q_SIGNALS:
   void PlayingChanged(bool playing);
+  // The panel or its speaker check has begun a sound (not a refused one).
+  void Sounding();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +94,5 @@ private:
   std::unique_ptr<SignalPlayer> player_;
   WaveOut& device_;
   SpeakerCheckView* check_ = nullptr;
-  QWidget* fieldsBox_ = nullptr;
-  std::map<std::string, QLabel*> labels_;
+  QFormLayout* form_ = nullptr;
 };

@@ -144,11 +144,15 @@ void SpeakerCheckView::PlayStep()
   if (!why.empty()) {
     Announce(question, QString::fromStdString(why));
     again->show();
+    return;
   }
+  emit Sounding();
 }
 
 void SpeakerCheckView::StepEnded(const QString& why)
 {
+  if (!isVisible())
+    return;  // closed: its next pulses are not played
   if (!why.isEmpty()) {
     Announce(question, why);
     again->show();

@@ -49,6 +49,9 @@ public:
   QPushButton* copy = nullptr;
   QPushButton* save = nullptr;
 
+Q_SIGNALS:
+  void Sounding();  // a step has begun to play
+
 protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -1,8 +1,8 @@
 // The program among broken surroundings, run as the program: a display that
-// does not answer, a sound module that is damaged, foreign or missing,
-// standard output full or closed, device names in other scripts and cases,
-// a sound server's notes with no home to read, and F1 values the window
-// plays otherwise than they look. Each case must end in its own exit status
+// does not answer or a platform plug-in Qt lacks, a module that is damaged,
+// foreign or missing, standard output full or closed, device names in other
+// scripts and cases, a sound server's notes with no home to read, and F1
+// values the window plays otherwise than they look. Each case must end in its own exit status
 // with one line that says what is wrong (or, for a render that goes on, the
 // one warning), and never crash.
 #include <gtest/gtest.h>
@@ -220,6 +220,8 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
   on_pulse.remove(QStringLiteral("XDG_CONFIG_HOME"));
   on_pulse.remove(QStringLiteral("PULSE_COOKIE"));
   const QString runtime = home_dir.path();
+  QProcessEnvironment no_runtime_dir = with({{"WAYLAND_DISPLAY", QStringLiteral("wayland-9")}});
+  no_runtime_dir.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   // No sound server answers: which one the play says to start is the one
   // on the PATH (stand-ins here: the play only looks for them).
   QTemporaryDir bins;
@@ -276,6 +278,11 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
       {"a Wayland socket nobody serves", {},
        with({{"WAYLAND_DISPLAY", QStringLiteral("wayland-9")}, {"XDG_RUNTIME_DIR", runtime}}), built, Stdout::pipe,
        1, "quorvox: no display answers (WAYLAND_DISPLAY=wayland-9)*", nothing},
+      {"a Wayland socket with no runtime directory", {}, no_runtime_dir, built, Stdout::pipe, 1,
+       "quorvox: no display answers (WAYLAND_DISPLAY=wayland-9)*", nothing},  // libwayland's note is --verbose's
+      {"a platform plug-in that does not exist", {}, with({{"QT_QPA_PLATFORM", QStringLiteral("bogus")}}), built,
+       Stdout::pipe, 1, "quorvox: Qt has no platform plug-in called \"bogus\" (QT_QPA_PLATFORM=bogus); it has *",
+       nothing},
       {"no display at all", {}, headless, built, Stdout::pipe, 1, "quorvox: no display to open the window on*",
        nothing},
       // The sound module.
