@@ -7,9 +7,10 @@
 #include <set>
 #include <string_view>
 
-#include "cli/arguments.h"
+#include "engine/arguments.h"
 #include "cli/signal_options.h"
 #include "engine/controls_model.h"
+#include "engine/signal_settings.h"
 #include "synth/long_double_chars.h"
 
 namespace {

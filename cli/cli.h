@@ -14,7 +14,7 @@
 #include "engine/items.h"
 #include "synth/numtext.h"  // Printable
 
-// cli/signal_command.h; its namespace is a word Qt takes for a macro.
+// engine/signal_command.h; its namespace is a word Qt takes for a macro.
 struct SignalCommand;
 
 // Frames of a whole slow sweep: 180 chunks of 11025.

@@ -18,7 +18,8 @@
 #include "cli/cli.h"
 #include "cli/play.h"
 #include "cli/render.h"
-#include "cli/signal_render.h"
+#include "cli/signal_play.h"
+#include "engine/signal_render.h"
 #include "cli/window_loader.h"
 #include "devices/sound_module.h"
 #include "devices/sound_systems.h"
@@ -205,7 +206,14 @@ int main(int argc, char* argv[])
       return StdoutWritten(stdout_closed);
     return RenderFile(command.render);
   case Action::play: return PlayOnDevice(command);
-  case Action::render_signal: return RenderSignal(*command.signal, RenderOutput{Say, nullptr});
+  case Action::render_signal:
+    switch (RenderSignal(*command.signal, Say)) {
+    case SignalRenderEnd::written: return kExitDone;
+    case SignalRenderEnd::refused: return kExitBadInput;
+    case SignalRenderEnd::failed:
+    case SignalRenderEnd::stopped: return kExitFailed;
+    }
+    return kExitFailed;
   case Action::play_signal:
     return PlaySignal(*command.signal, command.device,
                       PlayOutput{Say, !command.signal->quiet && StderrIsTerminal() ? stderr : nullptr, command.verbose});

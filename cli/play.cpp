@@ -19,6 +19,7 @@
 #include "devices/waveout_real.h"
 #include "devices/waveout_ring.h"
 #include "engine/globalmem.h"
+#include "engine/interruption.h"
 #include "engine/messages.h"
 #include "devices/realtime.h"
 #include "synth/numtext.h"
@@ -26,42 +27,10 @@
 namespace {
 
 #ifdef _WIN32
-// The system's wave output neither counts a late buffer nor stops at a frame.
-std::uint64_t Underruns(const WinMMWaveOut&) { return 0; }
+// The system's wave output does not stop at a frame.
 void LimitRun(WinMMWaveOut&, std::uint64_t) {}
-std::string Stalled(const WinMMWaveOut&) { return {}; }
-std::string SilencesHeard(const WinMMWaveOut&) { return {}; }
 #else
-std::uint64_t Underruns(const StreamWaveOut& device) { return device.Underruns(); }
 void LimitRun(StreamWaveOut& device, std::uint64_t frames) { device.SetFrameLimit(static_cast<std::int64_t>(frames)); }
-
-std::string Seconds(std::int64_t frames)
-{
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(frames) / kSampleRate);
-  return text;
-}
-
-std::string Stalled(const StreamWaveOut& device)
-{
-  const std::int64_t at = device.StalledAt();
-  if (at < 0)
-    return {};
-  return "the sound was interrupted: the sound system stopped answering " + Seconds(at) +
-         " into the sound (nothing from it for " + std::to_string(StreamWaveOut::kStallMs / 1000) + " s)";
-}
-
-// Silences the sink heard where the sound was.
-std::string SilencesHeard(const StreamWaveOut& device)
-{
-  const StreamWaveOut::Gaps gaps = device.SilencesHeard();
-  if (gaps.count == 0)
-    return {};
-  return "the sound was interrupted: " + Seconds(gaps.frames) + " of silence was played in it (" +
-         std::to_string(gaps.count) + (gaps.count == 1 ? " gap" : " gaps") +
-         (gaps.count == 1 ? "" : ", the longest " + Seconds(gaps.longest)) +
-         "), as the sound system or this program was held up";
-}
 #endif
 
 // How often the status line is drawn, and the stop asked for looked at.
@@ -188,7 +157,7 @@ void RunSamples(PlaySession& p)
     // The last chunk is in the device: what ran dry until now broke the
     // sound; what runs dry after it is the sweep's end.
     if (was_writing && g.all_written)
-      p.underruns.store(Underruns(device));
+      p.underruns.store(RunsDry(device));
   };
   LoopWaveOutTarget target(loop, deliver);
   g.SetTarget(&target);
@@ -206,7 +175,7 @@ void RunSamples(PlaySession& p)
     loop.RunUntil([&] { return view.closed || p.finished.load(); }, -1);
   }
   if (!g.all_written)
-    p.underruns.store(Underruns(device));
+    p.underruns.store(RunsDry(device));
   p.playing.store(false);
   controls.Model().FormDestroy();
   device.LeaveThread();
@@ -214,18 +183,6 @@ void RunSamples(PlaySession& p)
   p.main_loop.Post([] {});
 }
 
-// What broke the sound, if anything did: the line that says it.
-std::string Interruption(const RealWaveOut& device, const PlaySession& p)
-{
-  if (const std::string stalled = Stalled(device); !stalled.empty())
-    return stalled;
-  if (const MMRESULT code = p.device_failure.load())
-    return "the sound was interrupted: the sound device stopped working (" + OneLine(ErrorText(code)) + ")";
-  if (const std::uint64_t n = p.underruns.load())
-    return "the sound was interrupted: the sound system ran out of sound " + std::to_string(n) +
-           (n == 1 ? " time" : " times") + " (the machine was too busy to keep up)";
-  return SilencesHeard(device);
-}
 
 }  // namespace
 
@@ -326,7 +283,8 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
 #endif
     return kExitFailed;
   }
-  if (const std::string line = Interruption(device, p); !line.empty()) {
+  if (const std::string line = Interruption(device, p.device_failure.load(), p.underruns.load(), kSampleRate);
+      !line.empty()) {
     output.say(line);
     return kExitInterrupted;
   }

@@ -61,5 +61,6 @@ int RunWindow(const std::string& device, bool verbose, bool signals_panel, int a
                  Printable(why).c_str());
     return kExitFailed;
   }
-  return module->run(WindowRequest{device.c_str(), verbose, signals_panel, argc, argv});
+  const std::string manual = HelpText();
+  return module->run(WindowRequest{device.c_str(), verbose, signals_panel, manual.c_str(), argc, argv});
 }

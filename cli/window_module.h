@@ -8,11 +8,13 @@
 #include "cli/exit_codes.h"
 
 // What the window is asked for: the output --device names (empty for the
-// default one), --verbose and --signals; argv[0] for the toolkit.
+// default one), --verbose and --signals; the manual (what --help prints)
+// for its Help menu; argv[0] for the toolkit.
 struct WindowRequest {
   const char* device;
   bool verbose;
   bool signals_panel;
+  const char* manual;
   int argc;
   char** argv;
 };
@@ -23,6 +25,6 @@ struct WindowModule {
   // Finds the device, opens the window and runs its message loop; returns the exit code.
   int (*run)(const WindowRequest& request);
 };
-constexpr int kWindowModuleVersion = 3;
+constexpr int kWindowModuleVersion = 4;
 constexpr const char* kWindowModuleEntry = "quorvox_window_module";
 extern "C" const WindowModule* quorvox_window_module();

@@ -148,3 +148,13 @@ DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const 
   }
   return Refuse("--device " + text + " names no output device" + kSeeList);
 }
+
+unsigned OwnRateOfOutput(const OutputDevice* chosen)
+{
+  if (chosen)
+    return chosen->rate;
+  for (const OutputDevice& d : ListOutputDevices())
+    if (d.is_default)
+      return d.rate;
+  return 0;
+}

@@ -23,3 +23,8 @@ struct DeviceChoice {
 // elsewhere.
 DeviceChoice ChooseOutputDevice(const std::vector<OutputDevice>& devices, const std::string& text,
                                 const std::vector<std::string>& given_up = {});
+
+// The rate `chosen` plays at, else the default output's, where the system
+// tells (0 where not). Without a choice, lists the outputs to find the
+// default one: it waits for the systems as a listing does.
+unsigned OwnRateOfOutput(const OutputDevice* chosen);

@@ -6,6 +6,23 @@ bool IsStereo16At44100(const WAVEFORMATEX& f)
          f.wBitsPerSample == 16 && f.nBlockAlign == 4 && f.nAvgBytesPerSec == 176400;
 }
 
+MMRESULT WaveOut::OpenFormat(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target)
+{
+  const StreamFormat classic;
+  if (format.rate != classic.rate || format.sample != classic.sample || format.channels != classic.channels)
+    return WAVERR_BADFORMAT;
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 2;
+  f.nSamplesPerSec = 44100;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 4;
+  f.nAvgBytesPerSec = 176400;
+  return waveOutOpen(phwo, 0, &f, target);
+}
+
+std::string WaveOut::OutputTakes() const { return Describe(StreamFormat{}); }
+
 MMRESULT CheckOpen(const HWAVEOUT* phwo, unsigned deviceId, const WAVEFORMATEX* format, const WaveOutTarget* target,
                    bool already_open)
 {

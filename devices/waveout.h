@@ -29,7 +29,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "devices/stream_format.h"
 #include "devices/wave.h"
 
 // Ours, next to the platform's three: the device failed while open (server
@@ -65,6 +67,16 @@ public:
   virtual MMRESULT waveOutReset(HWAVEOUT) = 0;
   virtual MMRESULT waveOutClose(HWAVEOUT) = 0;
   virtual MMRESULT waveOutUnprepareHeader(HWAVEOUT, WAVEHDR*, unsigned size) = 0;
+  // Opens for `format` in place of the classic one; the headers then hold
+  // whole frames of it. A device that plays only the classic format opens
+  // for that one and refuses any other with WAVERR_BADFORMAT.
+  virtual MMRESULT OpenFormat(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target);
+  // After an open refused for its format: what the output takes; empty
+  // where it did not say.
+  virtual std::string OutputTakes() const;
+  // How the open stream is converted on its way to the output; empty where
+  // it reaches the output as it is.
+  virtual std::string Conversion() const { return {}; }
   // The thread that has been calling the device is about to end: whatever
   // the device keeps that belongs to that thread goes. The next call may
   // come from another thread.

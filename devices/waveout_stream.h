@@ -43,13 +43,13 @@ public:
   // Opens for `format` in place of the classic one (see StreamFormat); the
   // headers then hold whole frames of it. An exact format the output cannot
   // take is WAVERR_BADFORMAT, and OutputTakes() says what it takes.
-  MMRESULT OpenFormat(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target);
+  MMRESULT OpenFormat(HWAVEOUT* phwo, const StreamFormat& format, WaveOutTarget* target) override;
   // After a refused open: what the output takes; empty where it did not say.
-  std::string OutputTakes() const;
+  std::string OutputTakes() const override;
   // Of the open stream: how it is converted on its way to the output
   // ("libsoxr, very high quality, 44100 Hz to 48000 Hz"); empty where it
   // reaches the output as it is.
-  std::string Conversion() const;
+  std::string Conversion() const override;
   MMRESULT waveOutPrepareHeader(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutWrite(HWAVEOUT h, WAVEHDR* header, unsigned size) override;
   MMRESULT waveOutReset(HWAVEOUT h) override;

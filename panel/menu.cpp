@@ -15,14 +15,10 @@
 
 #include <algorithm>
 
-#include "cli/cli.h"
 #include "panel/fquorvox.h"
 #include "panel/licence_text.h"
 #include "panel/save_sound.h"
 #include "panel/signals/signals_panel.h"
-// Qt takes the word for a macro; the signals' namespace needs it back.
-#undef signals
-#include "cli/signal_options.h"
 
 namespace {
 
@@ -52,8 +48,8 @@ void PlaceBeside(QWidget& panel, const QWidget& window)
 // Holds what the Signals panel needs until it is first opened.
 class PanelMaker final : public QObject {
 public:
-  PanelMaker(TfQuorvox& window, WaveOut& device, std::string presets)
-      : QObject(&window), window_(window), device_(device), presets_(std::move(presets))
+  PanelMaker(TfQuorvox& window, WaveOut& device, std::string presets, std::function<unsigned()> own_rate)
+      : QObject(&window), window_(window), device_(device), presets_(std::move(presets)), own_rate_(std::move(own_rate))
   {
     setObjectName(QStringLiteral("SignalsPanelMaker"));
     window.installEventFilter(this);
@@ -61,7 +57,7 @@ public:
   SignalsPanel* Open()
   {
     if (!panel_) {
-      panel_ = new SignalsPanel(device_, presets_, &window_);
+      panel_ = new SignalsPanel(device_, presets_, &window_, own_rate_);
       // One sound at a time: starting either panel's stops the other's.
       connect(panel_, &SignalsPanel::Sounding, this, [this] { window_.Controls().StopOutput(); });
       connect(window_.btnStart, &QPushButton::pressed, panel_, &SignalsPanel::StopSound);
@@ -87,6 +83,7 @@ private:
   TfQuorvox& window_;
   WaveOut& device_;
   std::string presets_;
+  std::function<unsigned()> own_rate_;
   SignalsPanel* panel_ = nullptr;
 };
 
@@ -144,9 +141,10 @@ SignalsPanel* OpenSignalsPanel(TfQuorvox& window)
   return maker ? maker->Open() : nullptr;
 }
 
-QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets)
+QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets, std::string manual_text,
+                     std::function<unsigned()> own_rate)
 {
-  auto* maker = new PanelMaker(window, device, presets);
+  auto* maker = new PanelMaker(window, device, presets, std::move(own_rate));
   auto* bar = new QMenuBar(&window);
   bar->setObjectName(QStringLiteral("menuBar"));
 
@@ -177,8 +175,8 @@ QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& pres
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
   QAction* manual = help->addAction(QStringLiteral("&Manual"));
   manual->setShortcut(QKeySequence(Qt::Key_F1));
-  QObject::connect(manual, &QAction::triggered, &window, [&window] {
-    ShowText(&window, QStringLiteral("Quorvox manual"), QString::fromStdString(HelpText()));
+  QObject::connect(manual, &QAction::triggered, &window, [&window, text = QString::fromStdString(manual_text)] {
+    ShowText(&window, QStringLiteral("Quorvox manual"), text);
   });
   QAction* keys = help->addAction(QStringLiteral("&Keyboard shortcuts"));
   QObject::connect(keys, &QAction::triggered, &window,

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 
 class QMenuBar;
@@ -14,8 +15,11 @@ class TfQuorvox;
 class WaveOut;
 
 // The Signals panel plays on `device`, a device of its own (it drives it
-// from its own thread); `presets` is its folder of presets.
-QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets);
+// from its own thread), at `own_rate` where it plays at the output's own
+// rate (engine/signal_player.h); `presets` is its folder of presets.
+// Help > Manual shows `manual`.
+QMenuBar* AddMenuBar(TfQuorvox& window, WaveOut& device, const std::string& presets, std::string manual = {},
+                     std::function<unsigned()> own_rate = {});
 // The window's Signals panel, made on first call and shown.
 SignalsPanel* OpenSignalsPanel(TfQuorvox& window);
 

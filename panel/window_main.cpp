@@ -38,9 +38,8 @@
 #include "devices/waveout_real.h"
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
-#include "cli/presets_folder.h"
+#include "engine/presets_folder.h"
 #ifdef _WIN32
-#include "cli/windows/console_win.h"
 #include "panel/windows/fonts_win.h"
 #endif
 
@@ -292,7 +291,8 @@ static int WindowMain(const WindowRequest& request)
     signals_device.ChooseDevice(*chosen);
   }
   TfQuorvox fQuorvox(QuorvoxPlatform{memory, dialogs, device, true});
-  AddMenuBar(fQuorvox, signals_device, PresetFolder());
+  AddMenuBar(fQuorvox, signals_device, PresetFolder(), request.manual,
+             [chosen] { return OwnRateOfOutput(chosen ? &*chosen : nullptr); });
   if (request.verbose)
     Say(fQuorvox.SamplePriorityNote());
   if (const std::string substitution = FontSubstitution(fQuorvox); !substitution.empty())

@@ -14,17 +14,18 @@
 
 #include <cmath>
 
+#include "cli/render.h"  // RenderOutput, as Save sound as takes it
 #include "panel/save_sound.h"
 #include "panel/signals/scope_view.h"
 #include "panel/signals/speaker_check_view.h"
 #include "panel/signals/speaker_picture.h"
 // Qt takes the word for a macro; the signals' namespace needs it back.
 #undef signals
-#include "cli/presets_folder.h"
-#include "cli/signal_command.h"
-#include "cli/signal_options.h"
-#include "cli/signal_render.h"
-#include "panel/signals/signal_player.h"
+#include "engine/presets_folder.h"
+#include "engine/signal_command.h"
+#include "engine/signal_render.h"
+#include "engine/signal_settings.h"
+#include "panel/signals/play_ending.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ std::string Number(double v)
 
 }  // namespace
 
-SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent)
-    : QWidget(parent, Qt::Window), presets_(std::move(presets)), device_(device)
+SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent, SignalPlayer::OwnRate own_rate)
+    : QWidget(parent, Qt::Window), presets_(std::move(presets)), device_(device), own_rate_(std::move(own_rate))
 {
   setObjectName(QStringLiteral("SignalsPanel"));
   setWindowTitle(QStringLiteral("Quorvox Signals"));
@@ -110,6 +111,7 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
 
   rate = new QComboBox(this);
   rate->setObjectName(QStringLiteral("rate"));
+  rate->addItem(QStringLiteral("The output's own"), 0);
   for (int r : kRates)
     rate->addItem(QStringLiteral("%1 Hz").arg(r), r);
   form->addRow(QStringLiteral("Ra&te"), rate);
@@ -158,11 +160,21 @@ SignalsPanel::SignalsPanel(WaveOut& device, std::string presets, QWidget* parent
 
   player_ = std::make_unique<SignalPlayer>(
       device, SignalPlayer::Reports{
-                  [this] { QMetaObject::invokeMethod(this, [this] { emit PlayingChanged(true); }, Qt::QueuedConnection); },
-                  [this](const std::string& why) {
-                    QMetaObject::invokeMethod(this, [this, why = Q(why)] { ShowEnded(why); }, Qt::QueuedConnection);
-                  }});
-  scope = new ScopeView(player_->Scope(), this);
+                  [this](const SignalPlayer::Opened& opened) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, rate = static_cast<int>(opened.format.rate)] {
+                          scope->SetRate(rate);
+                          emit PlayingChanged(true);
+                        },
+                        Qt::QueuedConnection);
+                  },
+                  [this](const SignalPlayer::Ending& ending) {
+                    QMetaObject::invokeMethod(this, [this, why = EndingText(ending)] { ShowEnded(why); },
+                                              Qt::QueuedConnection);
+                  },
+                  [this](const float* samples, std::size_t frames) { scope_.Push(samples, frames); }});
+  scope = new ScopeView(scope_, this);
   readout = new QLabel(QStringLiteral("RMS -, true peak -"), this);
   readout->setObjectName(QStringLiteral("readout"));
   readout->setFocusPolicy(Qt::TabFocus);
@@ -233,7 +245,8 @@ std::vector<std::pair<std::string, std::string>> SignalsPanel::Settings() const
     s.emplace_back("seconds", seconds->text().trimmed().toStdString());
   s.emplace_back("dbfs", Number(level->value()));
   s.emplace_back("fade", Number(fade->value()));
-  s.emplace_back("rate", std::to_string(rate->currentData().toInt()));
+  if (const int r = rate->currentData().toInt())
+    s.emplace_back("rate", std::to_string(r));
   s.emplace_back("format", format->currentText().toStdString());
   const int n = outputs->currentIndex() + 1;
   s.emplace_back("outputs", std::to_string(n));
@@ -266,7 +279,7 @@ bool SignalsPanel::ShowSettings(const std::vector<std::pair<std::string, std::st
   seconds->setText(given.count("seconds") ? Q(given["seconds"]) : QString());
   level->setValue(request.dbfs);
   fade->setValue(request.fade_ms);
-  rate->setCurrentIndex(rate->findData(request.rate));
+  rate->setCurrentIndex(given.count("rate") ? rate->findData(request.rate) : 0);
   format->setCurrentIndex(static_cast<int>(request.format));
   outputs->setCurrentIndex(request.outputs - 1);
   speakers->SetOn(request.on);
@@ -288,7 +301,7 @@ SpeakerCheckView* SignalsPanel::OpenSpeakerCheck()
   if (player_->Playing())
     player_->Stop();
   if (!check_) {
-    check_ = new SpeakerCheckView(device_, this);
+    check_ = new SpeakerCheckView(device_, own_rate_, this);
     connect(check_, &SpeakerCheckView::Sounding, this, &SignalsPanel::Sounding);
   }
   check_->show();
@@ -323,7 +336,10 @@ void SignalsPanel::StartOrStop()
     Say(Q(why));
     return;
   }
-  why = player_->Start(request);
+  scope_.Clear();
+  // At the output's own rate unless one is chosen.
+  const bool own = rate->currentData().toInt() == 0 && own_rate_;
+  why = player_->Start(request, own ? own_rate_ : SignalPlayer::OwnRate{});
   Say(Q(why));
   if (why.empty()) {
     emit Sounding();
@@ -350,7 +366,9 @@ bool SignalsPanel::SaveSoundAs(const QString& path)
   command.path = path.toStdString();
   command.quiet = true;
   const SaveResult result =
-      RenderWithProgress(this, path, [&](const RenderOutput& output) { return RenderSignal(command, output); });
+      RenderWithProgress(this, path, [&](const RenderOutput& output) {
+        return RenderSignal(command, output.say, output.going) == SignalRenderEnd::written ? 0 : 1;
+      });
   if (result.cancelled) {
     Say(QStringLiteral("Not saved: cancelled"));
     return false;

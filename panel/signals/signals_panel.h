@@ -1,17 +1,21 @@
 // The Signals panel: a window of its own where a person picks one of the
 // measurement signals, its settings, level and speakers, plays it with a
 // live picture, keeps it as a preset and saves it as a file. A view: the
-// settings are read and judged by the command line's reader of signal
-// settings (cli/presets_folder.h), the sound is the signals' own render.
+// settings are read and judged by the reader of signal settings
+// (engine/signal_settings.h), the sound is the signals' own render, played
+// by the signal player (engine/signal_player.h).
 #pragma once
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "panel/signals/scope_ring.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -20,8 +24,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ScopeView;
-class SignalPlayer;
 class SpeakerCheckView;
+class SignalPlayer;
 class SpeakerPicture;
 class WaveOut;
 
@@ -29,8 +33,9 @@ class SignalsPanel : public QWidget {
   Q_OBJECT
 
 public:
-  // `presets` is the folder the presets live in.
-  SignalsPanel(WaveOut& device, std::string presets, QWidget* parent = nullptr);
+  // `presets` is the folder the presets live in; `own_rate` the output's
+  // own rate, for a play at it (without, "The output's own" is 44100 Hz).
+  SignalsPanel(WaveOut& device, std::string presets, QWidget* parent = nullptr, std::function<unsigned()> own_rate = {});
   ~SignalsPanel() override;
 
   // The settings as the controls stand, as name and value pairs of the
@@ -91,8 +96,10 @@ private:
   void ListPresets();
 
   std::string presets_;
+  ScopeRing scope_;
   std::unique_ptr<SignalPlayer> player_;
   WaveOut& device_;
+  std::function<unsigned()> own_rate_;
   SpeakerCheckView* check_ = nullptr;
   QFormLayout* form_ = nullptr;
 };

@@ -13,13 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-// Qt takes the word for a macro; the signals' namespace needs it back.
-#undef signals
-#include "panel/signals/signal_player.h"
+#include "panel/signals/play_ending.h"
 #include "synth/signals/speaker_check.h"
 
 struct SpeakerCheckState {
   int outputs = 0;
+  bool own_rate = false;  // at the output's own rate, not one chosen
   std::vector<signals::CheckStep> plan;
   std::size_t step = 0;
   int pulses_left = 0;
@@ -27,8 +26,8 @@ struct SpeakerCheckState {
   signals::CheckAnswers answers;
 };
 
-SpeakerCheckView::SpeakerCheckView(WaveOut& device, QWidget* parent)
-    : QWidget(parent, Qt::Window), state_(std::make_unique<SpeakerCheckState>())
+SpeakerCheckView::SpeakerCheckView(WaveOut& device, SignalPlayer::OwnRate own_rate, QWidget* parent)
+    : QWidget(parent, Qt::Window), state_(std::make_unique<SpeakerCheckState>()), own_rate_(std::move(own_rate))
 {
   setObjectName(QStringLiteral("SpeakerCheck"));
   setWindowTitle(QStringLiteral("Quorvox speaker check"));
@@ -75,11 +74,13 @@ SpeakerCheckView::SpeakerCheckView(WaveOut& device, QWidget* parent)
   all->addLayout(ends);
 
   player_ = std::make_unique<SignalPlayer>(
-      device, SignalPlayer::Reports{nullptr, [this](const std::string& why) {
+      device, SignalPlayer::Reports{nullptr,
+                                    [this](const SignalPlayer::Ending& ending) {
                                       QMetaObject::invokeMethod(
-                                          this, [this, why = QString::fromStdString(why)] { StepEnded(why); },
+                                          this, [this, why = EndingText(ending)] { StepEnded(why); },
                                           Qt::QueuedConnection);
-                                    }});
+                                    },
+                                    nullptr});
   connect(yes, &QPushButton::clicked, this, [this] { AnswerThere(true); });
   connect(no, &QPushButton::clicked, this, [this] { AnswerThere(false); });
   connect(a, &QPushButton::clicked, this, [this] { AnswerFuller(0); });
@@ -114,10 +115,12 @@ void SpeakerCheckView::Announce(QLabel* label, const QString& text)
 void SpeakerCheckView::Begin(int outputs, int rate, double dbfs)
 {
   signals::Request base;
-  base.rate = rate;
+  if (rate)
+    base.rate = rate;
   base.dbfs = dbfs;
   *state_ = SpeakerCheckState{};
   state_->outputs = outputs;
+  state_->own_rate = rate == 0;
   state_->plan = signals::SpeakerCheckPlan(outputs, base);
   state_->answers.heard_there.assign(static_cast<std::size_t>(outputs), false);
   state_->answers.fuller.assign(static_cast<std::size_t>(outputs), signals::Fuller::same);
@@ -140,7 +143,8 @@ void SpeakerCheckView::PlayStep()
     button->hide();
   Announce(announce, QString::fromStdString(step.announce));
   question->setText(QStringLiteral("Listening, step %1 of %2").arg(state_->step + 1).arg(state_->plan.size()));
-  const std::string why = player_->Start(step.request, step.invert);
+  const std::string why =
+      player_->Start(step.request, state_->own_rate ? own_rate_ : SignalPlayer::OwnRate{}, step.invert);
   if (!why.empty()) {
     Announce(question, QString::fromStdString(why));
     again->show();

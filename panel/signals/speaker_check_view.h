@@ -5,8 +5,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
 
 class QLabel;
 class QPlainTextEdit;
@@ -19,10 +21,12 @@ class SpeakerCheckView : public QWidget {
   Q_OBJECT
 
 public:
-  SpeakerCheckView(WaveOut& device, QWidget* parent = nullptr);
+  // `own_rate`: the output's own rate, for a check at it.
+  SpeakerCheckView(WaveOut& device, std::function<unsigned()> own_rate = {}, QWidget* parent = nullptr);
   ~SpeakerCheckView() override;
 
-  // Starts the check of `outputs` speakers at the panel's rate and level.
+  // Starts the check of `outputs` speakers at the panel's rate (0: the
+  // output's own) and level.
   void Begin(int outputs, int rate, double dbfs);
 
   // The answers, as the buttons give them.
@@ -64,4 +68,5 @@ private:
 
   std::unique_ptr<SignalPlayer> player_;
   std::unique_ptr<SpeakerCheckState> state_;
+  std::function<unsigned()> own_rate_;
 };

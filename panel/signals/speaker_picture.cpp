@@ -21,6 +21,14 @@ struct Stand {
 };
 constexpr Stand kStands[8] = {{-30, 1}, {30, 1}, {0, 1}, {15, 0.55}, {-150, 1}, {150, 1}, {-95, 1}, {95, 1}};
 
+// The circle's radii across and along: widened into the room the form gives,
+// so that the front three stand clear of each other.
+QSizeF Radii(const QWidget& w)
+{
+  const double along = w.height() / 2.0 - 14;
+  return {std::min(w.width() / 2.0 - 22, 1.5 * along), along};
+}
+
 }  // namespace
 
 QString SpeakerPicture::SpeakerName(int index) { return QString::fromLatin1(signals::SpeakerName(index)); }
@@ -82,13 +90,13 @@ void SpeakerPicture::resizeEvent(QResizeEvent* event)
 void SpeakerPicture::Place()
 {
   const QPointF centre(width() / 2.0, height() / 2.0);
-  const double r = std::min(width(), height()) / 2.0 - 18;
+  const QSizeF r = Radii(*this);
   for (int i = 0; i < 8; ++i) {
     QToolButton* b = speakers_[static_cast<std::size_t>(i)];
     // A single output stands in front.
     const Stand s = outputs_ == 1 ? Stand{0, 1} : kStands[i];
     const double a = s.degrees * std::numbers::pi / 180;
-    const QPointF at = centre + QPointF(std::sin(a) * r * s.radius, -std::cos(a) * r * s.radius);
+    const QPointF at = centre + QPointF(std::sin(a) * r.width() * s.radius, -std::cos(a) * r.height() * s.radius);
     b->setGeometry(static_cast<int>(at.x()) - 20, static_cast<int>(at.y()) - 12, 40, 24);
   }
 }
@@ -98,9 +106,9 @@ void SpeakerPicture::paintEvent(QPaintEvent*)
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF centre(width() / 2.0, height() / 2.0);
-  const double r = std::min(width(), height()) / 2.0 - 18;
+  const QSizeF r = Radii(*this);
   p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
-  p.drawEllipse(centre, r, r);
+  p.drawEllipse(centre, r.width(), r.height());
   // The listener, facing up.
   p.setPen(QPen(palette().color(QPalette::WindowText), 1.5));
   p.drawEllipse(centre, 9, 9);

@@ -144,11 +144,12 @@ void KilledServerGivesTheInterruptedStatus(System system)
       << lines[0].toStdString();
 }
 
-// A server or the player frozen 0.5 s into a 3 s play: a freeze it comes
-// back from leaves silence in the sound, which the play names with its
-// length; a server that never comes back within the play is named as not
-// answering (JACK's as gone, as its client is cut off). Either way the
-// interrupted status and one line, never "done".
+// A server or the player frozen 0.5 s into a 3 s play, the classic one or a
+// measurement signal's: a freeze it comes back from leaves silence in the
+// sound, which the play names with its length; a server that never comes
+// back within the play is named as not answering (JACK's as gone, as its
+// client is cut off). Either way the interrupted status and one line,
+// never "done".
 void FreezeGivesTheInterruptedStatusAndOneLine(System system)
 {
   const QString gap = QStringLiteral("^quorvox: the sound was interrupted: \\d+\\.\\d s of silence was played in it "
@@ -158,15 +159,22 @@ void FreezeGivesTheInterruptedStatusAndOneLine(System system)
                            ? QStringLiteral("^quorvox: the sound was interrupted: the sound device stopped working \\(")
                            : QStringLiteral("^quorvox: the sound was interrupted: the sound system stopped answering "
                                             "\\d+\\.\\d s into the sound \\(nothing from it for 2 s\\)$");
+  const QStringList classic = {QStringLiteral("--play"), QStringLiteral("--speed"), QStringLiteral("no-sweep"),
+                                QStringLiteral("--seconds"), QStringLiteral("3")};
+  const QStringList signal = {QStringLiteral("--play"), QStringLiteral("--signal"), QStringLiteral("pink"),
+                              QStringLiteral("--seconds"), QStringLiteral("3"), QStringLiteral("--quiet")};
   const struct {
     const char* what;
     bool player;  // the player frozen, else the server
     int ms;       // how long; 0 until the play has ended
     const QString& says;
+    const QStringList& args;
   } cases[] = {
-      {"server frozen 1 s", false, 1000, gap},
-      {"server frozen for good", false, 0, gone},
-      {"player frozen 2 s", true, 2000, gap},
+      {"server frozen 1 s", false, 1000, gap, classic},
+      {"server frozen for good", false, 0, gone, classic},
+      {"player frozen 2 s", true, 2000, gap, classic},
+      {"signal's server frozen 1 s", false, 1000, gap, signal},
+      {"signal's player frozen 2 s", true, 2000, gap, signal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,9 +191,7 @@ void FreezeGivesTheInterruptedStatusAndOneLine(System system)
                  asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     }
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUORVOX_PROGRAM), {QStringLiteral("--play"), QStringLiteral("--speed"),
-                                              QStringLiteral("no-sweep"), QStringLiteral("--seconds"),
-                                              QStringLiteral("3")});
+    p.start(QStringLiteral(QUORVOX_PROGRAM), c.args);
     ASSERT_TRUE(p.waitForStarted());
     // Frozen once the sound flows, not while the open waits.
     ASSERT_TRUE(server.StreamWithin(10000)) << p.readAllStandardError().toStdString();

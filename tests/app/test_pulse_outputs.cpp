@@ -312,8 +312,10 @@ TEST(PulseOutputs, FrozenServerIsNamedAndNeverReplaced)
   pulse.Freeze();
   for (int run = 0; run < 4; ++run) {
     SCOPED_TRACE(run);
+    QElapsedTimer t;
+    t.start();
     const rendertest::Run listed = rendertest::RunIn(dir.path(), {QStringLiteral("--list-devices")}, env);
-    EXPECT_EQ(listed.code, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.code, 0) << listed.err.toStdString() << " after " << t.elapsed() << " ms";
     EXPECT_EQ(listed.err.toStdString(), "quorvox: pulse did not answer within 3 s and is left out\n");
     EXPECT_TRUE(listed.out.startsWith("0\tjack\tsystem")) << listed.out.toStdString();
   }
@@ -330,10 +332,15 @@ TEST(PulseOutputs, FrozenServerIsNamedAndNeverReplaced)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
+    QElapsedTimer t;
+    t.start();
     const rendertest::Run run =
         rendertest::RunIn(dir.path(), {QStringLiteral("--device"), QString::fromUtf8(c.asked)}, env);
-    EXPECT_EQ(run.code, c.code) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith(c.says)) << run.err.toStdString();
+    // How long it took tells a system given up at the listing's bound from
+    // one whose client library gave up sooner (libjack waits about 1 s for
+    // its listener thread to start), should JACK's output be missing.
+    EXPECT_EQ(run.code, c.code) << run.err.toStdString() << " after " << t.elapsed() << " ms";
+    EXPECT_TRUE(run.err.startsWith(c.says)) << run.err.toStdString() << " after " << t.elapsed() << " ms";
     EXPECT_EQ(run.ErrLines().size(), 1);
   }
   pulse.Thaw();

@@ -105,11 +105,16 @@ TEST(SignalsPanel, StopFadesOutAndClosesTheDevice)
 
 TEST(SignalsPanel, RefusalsAreOneLineInThePanelAndPlayNothing)
 {
+  // The last two are the output's: this one plays only 44100 Hz, 16-bit stereo.
+  const char* const takes = "the output plays 44100 Hz, 16-bit, 2 channels and cannot take ";
+  const char* const ask = " as it is: --rate, --format and --outputs ask for what it takes";
   const std::vector<std::pair<Settings, QString>> cases = {
-      {{{"signal", "square"}, {"dbfs", "3"}}, QStringLiteral("dBFS")},           // its peak would clip
-      {{{"signal", "sine"}, {"freq", "30000"}}, QStringLiteral("30000")},        // above half the rate
-      {{{"signal", "sine"}, {"rate", "48000"}}, QStringLiteral("44100 Hz")},      // not what the output takes yet
-      {{{"signal", "sine"}, {"outputs", "6"}}, QStringLiteral("2 outputs")},
+      {{{"signal", "square"}, {"dbfs", "3"}}, QStringLiteral("dBFS")},     // its peak would clip
+      {{{"signal", "sine"}, {"freq", "30000"}}, QStringLiteral("30000")},  // above half the rate
+      {{{"signal", "sine"}, {"rate", "48000"}},
+       QString::fromLatin1(takes) + QStringLiteral("48000 Hz, 16-bit, 2 channels") + QLatin1String(ask)},
+      {{{"signal", "sine"}, {"outputs", "6"}, {"format", "f32"}},
+       QString::fromLatin1(takes) + QStringLiteral("44100 Hz, 32-bit float, 6 channels") + QLatin1String(ask)},
   };
   for (const auto& [settings, word] : cases) {
     Panel p;
@@ -123,10 +128,13 @@ TEST(SignalsPanel, RefusalsAreOneLineInThePanelAndPlayNothing)
         p.panel.rate->setCurrentIndex(p.panel.rate->findData(std::stoi(value)));
       else if (name == "outputs")
         p.panel.outputs->setCurrentIndex(std::stoi(value) - 1);
+      else if (name == "format")
+        p.panel.format->setCurrentText(QString::fromStdString(value));
       else
         p.panel.fields.at(name)->setText(QString::fromStdString(value));
     }
     p.panel.start->click();
+    ASSERT_TRUE(WaitUntilStopped(p.panel));
     SCOPED_TRACE(p.panel.Message().toStdString());
     EXPECT_TRUE(p.panel.Message().contains(word));
     EXPECT_FALSE(p.panel.Message().contains(QLatin1Char('\n')));

@@ -2,7 +2,8 @@
 // $XDG_CONFIG_HOME/quorvox/presets/ (else ~/.config/quorvox/presets/), on
 // Windows %APPDATA%\Quorvox\presets\; one NAME.preset file each
 // (synth/signals/presets.h). A preset loads only when the command line's
-// reader of signal settings takes every setting in it. No Qt.
+// reader of signal settings (engine/signal_settings.h) takes every setting
+// in it. No Qt.
 #pragma once
 
 #include <string>
@@ -23,6 +24,3 @@ bool SavePreset(const std::string& folder, const std::string& name, const signal
                 std::string& why);
 bool LoadPreset(const std::string& folder, const std::string& name, signals::Settings& settings, std::string& why);
 bool DeletePreset(const std::string& folder, const std::string& name, std::string& why);
-
-// The signal the settings make to play, or false with the reader's one line.
-bool RequestOfSettings(const signals::Settings& settings, signals::Request& request, std::string& why);

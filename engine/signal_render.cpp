@@ -1,4 +1,4 @@
-#include "cli/signal_render.h"
+#include "engine/signal_render.h"
 
 #include <csignal>
 #include <vector>
@@ -31,18 +31,18 @@ SoundFile::Layout LayoutOf(const signals::Request& request, std::uint64_t frames
   return l;
 }
 
-bool WriteInverse(const SignalCommand& command, double gain, const RenderOutput& output)
+bool WriteInverse(const SignalCommand& command, double gain, const std::function<void(const std::string& line)>& say)
 {
   const std::vector<double> inverse = signals::InverseFilter(command.request, gain);
   SoundFile file;
   if (!file.Create(command.inverse, LayoutOf(command.request, inverse.size(), 1, signals::SampleFormat::f32))) {
-    output.say(file.Error());
+    say(file.Error());
     return false;
   }
   RemoveOnSignal remove(file.TemporaryPath());
   const std::vector<float> samples(inverse.begin(), inverse.end());
   if (!file.WriteFloats(samples.data(), samples.size()) || !file.Commit()) {
-    output.say(file.Error());
+    say(file.Error());
     return false;
   }
   return true;
@@ -50,7 +50,8 @@ bool WriteInverse(const SignalCommand& command, double gain, const RenderOutput&
 
 }  // namespace
 
-int RenderSignal(const SignalCommand& command, const RenderOutput& output)
+SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say,
+                             const std::function<bool(std::uint64_t done, std::uint64_t total)>& going_on)
 {
 #ifndef _WIN32
   // Past a file size limit, a failed write and its reason instead of a kill.
@@ -59,12 +60,12 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
   std::string why;
   const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(command.request, why);
   if (!rendering) {
-    output.say(why);
-    return kExitBadInput;
+    say(why);
+    return SignalRenderEnd::refused;
   }
   if (rendering->Frames() == 0) {
-    output.say("--seconds S is needed: --signal " + command.request.name + " plays until stopped");
-    return kExitBadInput;
+    say("--seconds S is needed: --signal " + command.request.name + " plays until stopped");
+    return SignalRenderEnd::refused;
   }
   const SoundFile::Layout layout =
       LayoutOf(command.request, rendering->Frames(), command.request.outputs, command.request.format);
@@ -72,22 +73,22 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
                                 std::pair{command.inverse, LayoutOf(command.request, 0, 1, signals::SampleFormat::f32)}}) {
     const std::string refusal = path.empty() ? std::string() : SoundFile::Refusal(path, l);
     if (!refusal.empty()) {
-      output.say(refusal);
-      return kExitBadInput;
+      say(refusal);
+      return SignalRenderEnd::refused;
     }
   }
 
   SoundFile file;
   if (!file.Create(command.path, layout)) {
-    output.say(file.Error());
-    return kExitFailed;
+    say(file.Error());
+    return SignalRenderEnd::failed;
   }
   RemoveOnSignal remove(file.TemporaryPath());
   const std::size_t n = kBlock * static_cast<std::size_t>(command.request.outputs);
   std::uint64_t written = 0;
   const auto going = [&](std::size_t frames) {
     written += frames;
-    return !output.going || output.going(written, rendering->Frames());
+    return !going_on || going_on(written, rendering->Frames());
   };
   if (command.request.format == signals::SampleFormat::f32) {
     std::vector<float> block(n);
@@ -105,12 +106,12 @@ int RenderSignal(const SignalCommand& command, const RenderOutput& output)
     }
   }
   if (!rendering->Done() && file.Error().empty())
-    return kExitFailed;  // stopped by `going`; the file's destructor leaves the name as it was
+    return SignalRenderEnd::stopped;  // the file's destructor leaves the name as it was
   if (!file.Error().empty() || !file.Commit()) {
-    output.say(file.Error());
-    return kExitFailed;
+    say(file.Error());
+    return SignalRenderEnd::failed;
   }
-  if (!command.inverse.empty() && !WriteInverse(command, rendering->Gain(), output))
-    return kExitFailed;
-  return kExitDone;
+  if (!command.inverse.empty() && !WriteInverse(command, rendering->Gain(), say))
+    return SignalRenderEnd::failed;
+  return SignalRenderEnd::written;
 }

@@ -1,4 +1,4 @@
-#include "cli/presets_folder.h"
+#include "engine/presets_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "cli/cli.h"
-#include "cli/signal_command.h"
+#include "engine/signal_settings.h"
+#include "synth/numtext.h"
 
 namespace fs = std::filesystem;
 
@@ -60,26 +60,6 @@ std::vector<std::string> PresetNames(const std::string& folder)
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool RequestOfSettings(const signals::Settings& settings, signals::Request& request, std::string& why)
-{
-  std::vector<std::string> args = {"--play"};
-  for (const auto& [name, value] : settings) {
-    if (name == "play" || name == "render" || name == "device" || name == "inverse" || name == "verbose" ||
-        name == "quiet") {
-      why = "--" + name + " is not a setting of a signal";
-      return false;
-    }
-    args.push_back("--" + name + "=" + value);
-  }
-  const Command command = ReadCommandLine(args);
-  if (command.action != Action::play_signal) {
-    why = command.action == Action::refuse ? command.error : "no --signal named";
-    return false;
-  }
-  request = command.signal->request;
-  return true;
 }
 
 bool SavePreset(const std::string& folder, const std::string& name, const signals::Settings& settings,

@@ -1,5 +1,6 @@
-// The shape every command line of the program shares: "--name value" or
-// "--name=value", each option at most once, nothing that is not an option.
+// The shape every command line of the program shares, and the settings a
+// preset keeps: "--name value" or "--name=value", each option at most once,
+// nothing that is not an option.
 #pragma once
 
 #include <functional>

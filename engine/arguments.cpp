@@ -1,6 +1,6 @@
-#include "cli/arguments.h"
+#include "engine/arguments.h"
 
-#include "cli/cli.h"
+#include "synth/numtext.h"
 
 std::string QuotedArgument(std::string_view s)
 {
