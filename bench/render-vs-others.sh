@@ -48,8 +48,8 @@ command_for() {
     quorvox/sweep) echo "$quorvox --render $out --speed slow --range wide --markers --level 0 --quiet" ;;
     quorvox/noise) echo "$quorvox --render $out --speed white --level 0 --seed 1 --seconds $seconds --quiet" ;;
     sox/tone) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds sine 1000" ;;
-    # An exponential sweep over the same range.
-    sox/sweep) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds sine 20:20000" ;;
+    # An exponential sweep over the same range: sox's '/' (its ':' is linear).
+    sox/sweep) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds sine 20/20000" ;;
     sox/noise) echo "sox -r 44100 -c 2 -n -b 16 -e signed $out synth $seconds whitenoise" ;;
     ffmpeg/tone) echo "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:sample_rate=44100:duration=$seconds -ac 2 -c:a pcm_s16le $out" ;;
     ffmpeg/noise) echo "ffmpeg -nostdin -v error -y -f lavfi -i anoisesrc=color=white:sample_rate=44100:duration=$seconds -ac 2 -c:a pcm_s16le $out" ;;

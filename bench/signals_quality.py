@@ -1,7 +1,10 @@
 """The measurement signals' accuracy beside sox's and ffmpeg's: the square's
-alias floor, the sine's frequency error over 10 minutes and the two-tones'
-ratio error, each measured the same way on every program's file (32-bit
-float, mono, 48 kHz). Prints the Markdown tables of docs/signal-quality.md.
+alias floor and the sine's frequency error over 10 minutes, each measured the
+same way on every program's file (32-bit float, mono), and the two-tones'
+ratio error, measured the same way on every program's 64-bit float samples
+(ours as a render makes them before the file rounds them, ffmpeg's file,
+sox's file of its 32-bit integers), as float's own rounding is larger than
+any program's error. Prints the Markdown table of docs/signal-quality.md.
 Run by bench/signals_quality.sh."""
 import argparse
 import os
@@ -13,6 +16,7 @@ import numpy as np
 
 RATE = 48000
 SQUARE_RATE = 44100
+TWO_TONE_SECONDS = 60
 
 
 def read_float_wav(path):
@@ -48,13 +52,23 @@ def commands(quorvox, out, what):
         return {"Quorvox": ours + ["--signal", "sine", "--freq", "997", "--seconds", "600"],
                 "sox": sox + ["600", "sine", "997", "vol", "0.1"],
                 "ffmpeg": ff + ["sine=frequency=997:sample_rate=%d:duration=600" % RATE] + ff_tail}
+    return two_tone_commands(quorvox, out, what)
+
+
+def two_tone_commands(quorvox, out, what):
+    # Raw 64-bit floats, at the same peak (-6 dBFS); ours from the dump, the
+    # render's samples before a file's rounding.
     name, f1, f2, r = what
-    return {"Quorvox": ours + ["--signal", name, "--seconds", "1", "--dbfs", "-6.0206"],
-            "sox": ["sox", "-r", str(RATE), "-c", "2", "-n", "-c", "1", "-b", "32", "-e", "floating-point", out,
-                    "synth", "1",
-                    "sine", str(f1), "sine", str(f2), "remix", "1v%g,2v%g" % (r / (r + 1) * 0.5, 0.5 / (r + 1))],
-            "ffmpeg": ff + ["aevalsrc=%g*sin(2*PI*%d*t)+%g*sin(2*PI*%d*t):s=%d:d=1"
-                            % (r / (r + 1) * 0.5, f1, 0.5 / (r + 1), f2, RATE)] + ff_tail}
+    seconds = str(TWO_TONE_SECONDS)
+    a1, a2 = r / (r + 1) * 0.5, 0.5 / (r + 1)
+    dump = os.path.join(os.path.dirname(quorvox), "bench", "quorvox_signal_dump")
+    return {"Quorvox": ["sh", "-c", '"$0" %s %d %s -6.0206 > "$1"' % (name, RATE, seconds), dump, out],
+            "sox": ["sox", "-r", str(RATE), "-c", "2", "-n", "-c", "1", "-b", "64", "-e", "floating-point",
+                    "-t", "raw", out, "synth", seconds, "sine", str(f1), "sine", str(f2),
+                    "remix", "1v%r,2v%r" % (a1, a2)],
+            "ffmpeg": ["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "aevalsrc=%r*sin(2*PI*%d*t)+%r*sin(2*PI*%d*t):s=%d:d=%s" % (a1, f1, a2, f2, RATE, seconds),
+                       "-f", "f64le", "-c:a", "pcm_f64le", out]}
 
 
 def alias_floor(x):
@@ -79,8 +93,30 @@ def frequency_error(x, f=997.0):
 
 
 def ratio_error(x, f1, f2, r):
-    spectrum = np.abs(np.fft.rfft(x[:RATE]))
-    return 20 * np.log10(spectrum[f1] / spectrum[f2]) - 20 * np.log10(r)
+    # Least squares on a sine and a cosine at each of the two exact
+    # frequencies, in long double: each tone's amplitude whatever its phase,
+    # the render's rounding averaged over its length.
+    n = np.arange(len(x), dtype=np.int64)
+    pi = np.longdouble("3.14159265358979323846264338327950288")
+    columns = []
+    for f in (f1, f2):
+        w = 2 * pi * (((f * n) % RATE).astype(np.longdouble) / RATE)
+        columns += [np.sin(w), np.cos(w)]
+    x = x.astype(np.longdouble)
+    k = len(columns)
+    a = np.array([[np.sum(columns[i] * columns[j]) for j in range(k)] for i in range(k)])
+    b = np.array([np.sum(columns[i] * x) for i in range(k)])
+    # numpy's solvers stop at float64: elimination by hand.
+    for i in range(k):
+        for j in range(i + 1, k):
+            m = a[j, i] / a[i, i]
+            a[j] -= m * a[i]
+            b[j] -= m * b[i]
+    s = np.zeros(k, dtype=np.longdouble)
+    for i in reversed(range(k)):
+        s[i] = (b[i] - np.sum(a[i, i + 1:] * s[i + 1:])) / a[i, i]
+    amplitude = [np.hypot(s[0], s[1]), np.hypot(s[2], s[3])]
+    return float(20 * np.log10(amplitude[0] / amplitude[1] / np.longdouble(r)))
 
 
 def main():
@@ -90,12 +126,16 @@ def main():
     with tempfile.TemporaryDirectory(dir="/dev/shm") as d:
         out = os.path.join(d, "out.wav")
         print("| program | square 1 kHz alias floor (dB re fundamental) | sine 997 Hz frequency error over 600 s (Hz) "
-              "| smpte ratio error (dB) | ccif ratio error (dB) |")
-        print("| --- | ---: | ---: | ---: | ---: |")
+              "| smpte ratio error (dB) | din ratio error (dB) | ccif ratio error (dB) |")
+        print("| --- | ---: | ---: | ---: | ---: | ---: |")
         rows = {}
-        for what in ["square", "sine", ("smpte", 60, 7000, 4.0), ("ccif", 19000, 20000, 1.0)]:
+        for what in ["square", "sine", ("smpte", 60, 7000, 4.0), ("din", 250, 8000, 4.0), ("ccif", 19000, 20000, 1.0)]:
             for program, cmd in commands(args.quorvox, out, what).items():
-                x = render(cmd, out)
+                if isinstance(what, tuple):
+                    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    x = np.fromfile(out, dtype="<f8")
+                else:
+                    x = render(cmd, out)
                 if what == "square":
                     v = "%.1f" % alias_floor(x)
                 elif what == "sine":

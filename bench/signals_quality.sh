@@ -9,6 +9,6 @@ source "$(dirname "$0")/../scripts/setup.sh"
 root=$QUORVOX_ROOT
 build=${1:-${QUORVOX_BUILD_DIR:-$root/build}}
 quorvox_install_packages python3-numpy sox ffmpeg
-[ -x "$build/quorvox" ] || { echo "signals_quality: no $build/quorvox; build first (./test)" >&2; exit 1; }
+[ -x "$build/quorvox" ] && [ -x "$build/bench/quorvox_signal_dump" ] || { echo "signals_quality: no $build/quorvox or $build/bench/quorvox_signal_dump; build first (./test)" >&2; exit 1; }
 # Debian's own interpreter, which the packages above serve.
 exec /usr/bin/python3 "$root/bench/signals_quality.py" --quorvox "$build/quorvox"

@@ -99,7 +99,7 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp
 # Linux only: real sound servers, JACK, POSIX permissions and links, fork,
 # the dynamic loader's trace.
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX
-  "/test_(play|exact_formats|render_cli_safety|render_pulse|sound_window|waveout_rtaudio|wavfile|program_loading|surroundings|pulse_outputs|signal_files|signal_play|signals_panel_sound)\\.cpp$|/test_sound_systems\\.h$")
+  "/test_(play|exact_formats|render_cli_safety|render_pulse|sound_window|waveout_rtaudio|wavfile|program_loading|surroundings|pulse_outputs|signal_files|signal_play|signals_panel_sound|signals_panel_shots)\\.cpp$|/test_sound_systems\\.h$")
 add_executable(app_tests ${APP_TEST_SOURCES})
 target_link_libraries(app_tests PRIVATE quorvox_app Qt6::Test GTest::gtest SndFile::sndfile)
 # The tests run under Wine, which shows the build machine's files on a

@@ -116,7 +116,7 @@ QString ShortcutsText()
       "  Page Up, Page Down   nudge the manual frequency\n"
       "  Tab, Shift+Tab       next or previous control\n"
       "  Alt+F, Alt+G, Alt+H  the File, Signals and Help menus\n"
-      "  Ctrl+Shift+S Save sound as...\n"
+      "  Ctrl+Shift+S Save sound as...: the sound of the window in front\n"
       "  Ctrl+G       the Signals panel\n"
       "  F1           the manual\n"
       "  Ctrl+Q       Quit\n"

@@ -18,6 +18,7 @@ build=$(realpath -m "${1:-$root/build-windows}")
 # gtest- and benchmark- prefix) names a tool chain made otherwise.
 prefixes=${QUORVOX_WINDOWS_PREFIXES:-$("$here/windows-toolchain.sh" | tail -1)}
 qt=$(tr ';' '\n' <<<"$prefixes" | grep '/qt-')
+sndfile=$(tr ';' '\n' <<<"$prefixes" | grep '/sndfile-')
 
 t0=$SECONDS
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -29,6 +30,10 @@ echo "windows-build: cross-build $((SECONDS - t0)) s" >&2
 # The test programs find Qt's platform plug-ins beside them, as the program does.
 mkdir -p "$build/platforms"
 cp "$qt/plugins/platforms/qoffscreen.dll" "$qt/plugins/platforms/qwindows.dll" "$build/platforms/"
+# And libsndfile, which a signal's file loads from the program's folder (the
+# folder a user gets does not carry it yet: it would take the install past
+# its 30 MB).
+cp "$sndfile/bin/libsndfile.dll" "$build/"
 
 # The folder: the program, the libraries it loads and Qt's plug-ins.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")

@@ -33,7 +33,7 @@ package=$("$root/scripts/windows-build.sh" "$wbuild" | tail -1)
 quorvox_build "$lbuild" -DCMAKE_BUILD_TYPE=Release >&2
 echo "windows-test: builds ready in $((SECONDS - t0)) s" >&2
 qt=$(sed -n 's/^Qt6_DIR:PATH=\(.*\)\/lib\/cmake\/Qt6$/\1/p' "$wbuild/CMakeCache.txt")
-# The tests read the renders back with libsndfile; the program itself does not load it.
+# The tests read the renders back with libsndfile; the program loads the copy in its own folder.
 sndfile=$(sed -n 's/^SndFile_DIR:PATH=\(.*\)\/lib\/cmake\/SndFile$/\1/p' "$wbuild/CMakeCache.txt")
 
 work=$(mktemp -d)
@@ -91,9 +91,8 @@ t1=$SECONDS
   # there is empty), so the tests that measure text run on Linux only.
   $wine synth_tests.exe --gtest_brief=1 &&
     $wine loop_tests.exe --gtest_brief=1 &&
-    # A measurement signal's file is not written on Windows yet, and the
-  # speaker check's saved summary has Windows' line ends there.
-  $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption:SignalsPanel.PlaysWhatTheRenderWritesForTheSameSettings:SignalsPanel.SavesTheSoundAsTheRenderWrites:SpeakerCheckWindow.EachStepSoundsWhereAndAsItSays' 
+    # The speaker check's saved summary has Windows' line ends there.
+    $wine app_tests.exe --gtest_brief=1 --gtest_filter='-Layout.*:FontCheck.*:RadioGroup.ItemsShareTheHeightBelowTheCaption:SpeakerCheckWindow.EachStepSoundsWhereAndAsItSays' 
 ) || fail "the test programs under Wine"
 echo "windows-test: test programs under Wine $((SECONDS - t1)) s" >&2
 

@@ -4,7 +4,9 @@
 // loaded at the first such file so that nothing else maps it. The file
 // appears under its name only when whole (a hidden temporary beside it,
 // renamed by Commit); until then, and after a failure, the name is as it was.
-// Not the classic render's writer (wavfile.h).
+// On Windows libsndfile is the DLL beside the program, made for WAV alone,
+// so a .flac file is refused there. Not the classic render's writer
+// (wavfile.h).
 #pragma once
 
 #include <cstddef>
@@ -48,6 +50,14 @@ public:
 private:
   struct Open;
   bool Fail(const std::string& reason);
+  // Why the last write failed, the system's words where it has them.
+  std::string WriteFailure() const;
+  // Create's first part: the path judged and libsndfile loaded.
+  bool Started(const std::string& path, const Layout& layout);
+  // After the platform's open of the temporary: the file readied, or the failure said.
+  bool Begun();
+  // libsndfile's part of Commit: the file closed, its header complete.
+  bool Closed();
   void Discard();
 
   std::unique_ptr<Open> open_;

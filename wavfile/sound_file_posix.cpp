@@ -1,39 +1,17 @@
-#include "wavfile/sound_file.h"
-
+// SoundFile on POSIX: libsndfile by dlopen, the temporary by mkstemp,
+// renamed over the name once on disk.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "wavfile/sound_file_lib.h"
 
-// libsndfile's calls, looked up at the first file rather than linked.
-struct LibSndFile {
-  decltype(&sf_open_fd) open_fd = nullptr;
-  decltype(&sf_command) command = nullptr;
-  decltype(&sf_writef_short) writef_short = nullptr;
-  decltype(&sf_writef_int) writef_int = nullptr;
-  decltype(&sf_writef_float) writef_float = nullptr;
-  decltype(&sf_close) close = nullptr;
-  decltype(&sf_strerror) strerror = nullptr;
-};
-
-template <typename F>
-bool Find(void* library, const char* name, F& f)
-{
-  f = reinterpret_cast<F>(::dlsym(library, name));
-  return f != nullptr;
-}
-
-// Loaded once and kept. Null, with `why` said, where it cannot be.
-const LibSndFile* Load(std::string& why)
+const LibSndFile* LoadLibSndFile(std::string& why)
 {
   static std::string failure;
   static const LibSndFile* const loaded = []() -> const LibSndFile* {
@@ -43,10 +21,7 @@ const LibSndFile* Load(std::string& why)
       failure = "libsndfile is not installed (Debian's libsndfile1)";
       return nullptr;
     }
-    if (!(Find(library, "sf_open_fd", l.open_fd) && Find(library, "sf_command", l.command) &&
-          Find(library, "sf_writef_short", l.writef_short) && Find(library, "sf_writef_int", l.writef_int) &&
-          Find(library, "sf_writef_float", l.writef_float) && Find(library, "sf_close", l.close) &&
-          Find(library, "sf_strerror", l.strerror))) {
+    if (!FindCalls(l, [library](const char* name) { return ::dlsym(library, name); })) {
       failure = "libsndfile lacks the calls needed";
       return nullptr;
     }
@@ -54,79 +29,6 @@ const LibSndFile* Load(std::string& why)
   }();
   why = failure;
   return loaded;
-}
-
-bool EndsWith(const std::string& s, const char* tail)
-{
-  const std::size_t n = std::strlen(tail);
-  if (s.size() < n)
-    return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != tail[i])
-      return false;
-  return true;
-}
-
-int BytesPerSample(SoundFile::Depth d) { return d == SoundFile::Depth::s16 ? 2 : d == SoundFile::Depth::s24 ? 3 : 4; }
-
-// The largest data chunk a RIFF file's 32-bit sizes can describe, leaving
-// room for the header and its chunks.
-constexpr std::uint64_t kRiffData = 0xFFFFFFFFull - 4096;
-
-int SndFormat(const std::string& path, const SoundFile::Layout& l)
-{
-  const int sub = l.depth == SoundFile::Depth::s16 ? SF_FORMAT_PCM_16
-                  : l.depth == SoundFile::Depth::s24 ? SF_FORMAT_PCM_24
-                                                     : SF_FORMAT_FLOAT;
-  if (EndsWith(path, ".flac"))
-    return SF_FORMAT_FLAC | sub;
-  const std::uint64_t bytes = l.frames * static_cast<std::uint64_t>(l.channels) * BytesPerSample(l.depth);
-  if (bytes > kRiffData)
-    return SF_FORMAT_RF64 | sub;
-  if (l.channels > 2 || l.depth == SoundFile::Depth::s24)
-    return SF_FORMAT_WAVEX | sub;
-  return SF_FORMAT_WAV | sub;
-}
-
-constexpr int kSpeakerMap[8] = {SF_CHANNEL_MAP_LEFT,      SF_CHANNEL_MAP_RIGHT,      SF_CHANNEL_MAP_CENTER,
-                                SF_CHANNEL_MAP_LFE,       SF_CHANNEL_MAP_REAR_LEFT,  SF_CHANNEL_MAP_REAR_RIGHT,
-                                SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT};
-
-}  // namespace
-
-struct SoundFile::Open {
-  const LibSndFile* lib = nullptr;
-  SNDFILE* file = nullptr;
-  int fd = -1;
-  std::vector<std::int16_t> shorts;
-  std::vector<int> ints;
-};
-
-SoundFile::SoundFile() = default;
-
-SoundFile::~SoundFile() { Discard(); }
-
-std::string SoundFile::Refusal(const std::string& path, const Layout& layout)
-{
-  const bool flac = EndsWith(path, ".flac");
-  if (!flac && !EndsWith(path, ".wav"))
-    return "cannot tell what to write to \"" + path + "\": a signal's file ends in .wav or .flac";
-  if (flac && layout.depth == Depth::f32)
-    return "FLAC holds integers: --format f32 needs a .wav file, or give --format s16 or s24";
-  // FLAC's own layouts for 4, 5 and 7 channels are not the first 4, 5 or 7
-  // of FL FR FC LFE BL BR SL SR, and libsndfile writes no mask to say so.
-  if (flac && (layout.channels == 4 || layout.channels == 5 || layout.channels == 7))
-    return "FLAC lays out " + std::to_string(layout.channels) +
-           " channels otherwise than --outputs does; write a .wav file, whose channel mask says which is which";
-  return std::string();
-}
-
-bool SoundFile::Fail(const std::string& reason)
-{
-  if (error_.empty())
-    error_ = "cannot write " + path_ + ": " + reason;
-  Discard();
-  return false;
 }
 
 void SoundFile::Discard()
@@ -144,19 +46,12 @@ void SoundFile::Discard()
   }
 }
 
+std::string SoundFile::WriteFailure() const { return open_->lib->strerror(open_->file); }
+
 bool SoundFile::Create(const std::string& path, const Layout& layout)
 {
-  path_ = path;
-  layout_ = layout;
-  error_.clear();
-  const std::string refusal = Refusal(path, layout);
-  if (!refusal.empty())
-    return Fail(refusal);
-  std::string why;
-  open_ = std::make_unique<Open>();
-  open_->lib = Load(why);
-  if (!open_->lib)
-    return Fail(why);
+  if (!Started(path, layout))
+    return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return Fail("it is a directory");
@@ -175,64 +70,15 @@ bool SoundFile::Create(const std::string& path, const Layout& layout)
   ::umask(mask);
   ::fchmod(open_->fd, 0666 & ~mask);
 
-  SF_INFO info{};
-  info.samplerate = layout.rate;
-  info.channels = layout.channels;
-  info.format = SndFormat(path, layout);
+  SF_INFO info = SndInfo(path, layout);
   open_->file = open_->lib->open_fd(open_->fd, SFM_WRITE, &info, SF_FALSE);
-  if (!open_->file)
-    return Fail(open_->lib->strerror(nullptr));
-  open_->lib->command(open_->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-  std::vector<int> map;
-  for (int i = 0; i < 8 && static_cast<int>(map.size()) < layout.channels; ++i)
-    if (layout.speakers >> i & 1)
-      map.push_back(kSpeakerMap[i]);
-  if (static_cast<int>(map.size()) == layout.channels && layout.channels > 2)
-    open_->lib->command(open_->file, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
-  return true;
-}
-
-bool SoundFile::WriteInts(const std::int32_t* samples, std::size_t frames)
-{
-  if (!open_)
-    return false;
-  const std::size_t n = frames * static_cast<std::size_t>(layout_.channels);
-  sf_count_t written = 0;
-  if (layout_.depth == Depth::s16) {
-    open_->shorts.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-      open_->shorts[i] = static_cast<std::int16_t>(samples[i]);
-    written = open_->lib->writef_short(open_->file, open_->shorts.data(), static_cast<sf_count_t>(frames));
-  } else {
-    // libsndfile takes 24-bit steps left-justified in 32 bits.
-    open_->ints.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-      open_->ints[i] = static_cast<int>(static_cast<std::uint32_t>(samples[i]) << 8);
-    written = open_->lib->writef_int(open_->file, open_->ints.data(), static_cast<sf_count_t>(frames));
-  }
-  if (written != static_cast<sf_count_t>(frames))
-    return Fail(open_->lib->strerror(open_->file));
-  return true;
-}
-
-bool SoundFile::WriteFloats(const float* samples, std::size_t frames)
-{
-  if (!open_)
-    return false;
-  if (open_->lib->writef_float(open_->file, samples, static_cast<sf_count_t>(frames)) !=
-      static_cast<sf_count_t>(frames))
-    return Fail(open_->lib->strerror(open_->file));
-  return true;
+  return Begun();
 }
 
 bool SoundFile::Commit()
 {
-  if (!open_)
+  if (!Closed())
     return false;
-  const int closed = open_->lib->close(open_->file);
-  open_->file = nullptr;
-  if (closed != 0)
-    return Fail(open_->lib->strerror(nullptr));
   if (::fsync(open_->fd) != 0)
     return Fail(std::strerror(errno));
   ::close(open_->fd);

@@ -31,6 +31,7 @@ SpeakerCheckView::SpeakerCheckView(WaveOut& device, SignalPlayer::OwnRate own_ra
 {
   setObjectName(QStringLiteral("SpeakerCheck"));
   setWindowTitle(QStringLiteral("Quorvox speaker check"));
+  setMinimumWidth(440);  // the questions and a refusal on a line or two, not clipped
   announce = new QLabel(this);
   announce->setObjectName(QStringLiteral("announce"));
   // The labels' names are their texts: a reader hears each step and question.
@@ -38,6 +39,7 @@ SpeakerCheckView::SpeakerCheckView(WaveOut& device, SignalPlayer::OwnRate own_ra
   big.setPointSizeF(big.pointSizeF() * 2);
   big.setBold(true);
   announce->setFont(big);
+  announce->setWordWrap(true);  // a pair's name is long
   question = new QLabel(this);
   question->setObjectName(QStringLiteral("question"));
   question->setWordWrap(true);
@@ -108,6 +110,14 @@ void SpeakerCheckView::closeEvent(QCloseEvent* event)
 void SpeakerCheckView::Announce(QLabel* label, const QString& text)
 {
   label->setText(text);
+  // A window once shown keeps its height: it grows to show a longer text whole.
+  if (layout()) {
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (needed > height())
+      resize(width(), needed);
+  }
   QAccessibleEvent alert(label, QAccessible::Alert);
   QAccessible::updateAccessibility(&alert);
 }

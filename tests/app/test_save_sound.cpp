@@ -82,7 +82,7 @@ TEST(SaveSoundAs, TheClassicPanelsFileIsWhatTheRenderWrites)
        {"--channels", "independent", "--left-level", "3", "--right-level", "9", "--f1", "440", "--speed", "manual",
         "--unlock", "--manual-left", "40", "--manual-right", "120", "--chirp", "2.5", "--seconds", "3.5"},
        "manual.wav"},
-      {"white noise in antiphase, its right channel off, as FLAC",
+      {"white noise in antiphase, its right channel off, as FLAC (WAV on Windows)",
        [](TfQuorvox& w) {
          w.grpSweepSpeed->SetItemIndex(4);  // White noise
          w.grpChannels->SetItemIndex(1);    // 180° phase
@@ -91,7 +91,11 @@ TEST(SaveSoundAs, TheClassicPanelsFileIsWhatTheRenderWrites)
        },
        1.5, 7, {"--speed", "white", "--seed", "7", "--channels", "reverse", "--db-steps", "10", "--right-off",
                 "--seconds", "1.5"},
+#ifdef _WIN32
+       "noise.wav"},  // Windows writes WAV alone
+#else
        "noise.flac"},
+#endif
   };
   QTemporaryDir dir;
   for (const ClassicCase& c : cases) {

@@ -217,13 +217,19 @@ TEST(SignalsPanel, SavesTheSoundAsTheRenderWrites)
 {
   Panel p;
   QTemporaryDir dir;
+  // Windows writes WAV alone.
+#ifdef _WIN32
+  const QString kind = QStringLiteral(".wav");
+#else
+  const QString kind = QStringLiteral(".flac");
+#endif
   ASSERT_TRUE(p.panel.ShowSettings({{"signal", "triangle"}, {"freq", "250"}, {"seconds", "0.25"},
                                     {"format", "s24"}, {"outputs", "6"}, {"on", "FC"}}));
-  ASSERT_TRUE(p.panel.SaveSoundAs(dir.filePath(QStringLiteral("panel.flac")))) << p.panel.Message().toStdString();
+  ASSERT_TRUE(p.panel.SaveSoundAs(dir.filePath("panel" + kind))) << p.panel.Message().toStdString();
   const rendertest::Run run = rendertest::RunIn(dir.path(), QStringList{"--signal", "triangle", "--freq", "250", "--seconds", "0.25", "--format",
-                                     "s24", "--outputs", "6", "--on", "FC", "--render", dir.filePath("cli.flac")});
-  ASSERT_EQ(run.code, 0);
-  QFile a(dir.filePath(QStringLiteral("panel.flac"))), b(dir.filePath(QStringLiteral("cli.flac")));
+                                     "s24", "--outputs", "6", "--on", "FC", "--render", dir.filePath("cli" + kind)});
+  ASSERT_EQ(run.code, 0) << run.err.toStdString();
+  QFile a(dir.filePath("panel" + kind)), b(dir.filePath("cli" + kind));
   ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
   EXPECT_TRUE(a.readAll() == b.readAll());
 

@@ -17,87 +17,10 @@
 #include <cstring>
 
 #include "wavfile/wav_header.h"
+#include "wavfile/windows/files_win.h"
 
-namespace {
-
-std::wstring Wide(const std::string& utf8)
-{
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
-
-// The system's error as the C library words it, so that messages read as
-// they do on other systems.
-std::string Reason(DWORD error)
-{
-  switch (error) {
-  case ERROR_FILE_NOT_FOUND:
-  case ERROR_PATH_NOT_FOUND:
-  case ERROR_INVALID_DRIVE:
-  case ERROR_BAD_NETPATH:
-  case ERROR_BAD_NET_NAME: return std::strerror(ENOENT);
-  case ERROR_ACCESS_DENIED:
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
-  case ERROR_WRITE_PROTECT: return std::strerror(EACCES);
-  case ERROR_DISK_FULL:
-  case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
-  case ERROR_FILE_EXISTS:
-  case ERROR_ALREADY_EXISTS: return std::strerror(EEXIST);
-  case ERROR_FILENAME_EXCED_RANGE: return std::strerror(ENAMETOOLONG);
-  case ERROR_INVALID_NAME:
-  case ERROR_DIRECTORY: return std::strerror(EINVAL);
-  default: break;
-  }
-  wchar_t* text = nullptr;
-  ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string reason = "system error " + std::to_string(error);
-  if (text) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (n > 1) {
-      reason.assign(static_cast<std::size_t>(n - 1), '\0');
-      ::WideCharToMultiByte(CP_UTF8, 0, text, -1, reason.data(), n, nullptr, nullptr);
-      while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
-    }
-    ::LocalFree(text);
-  }
-  return reason;
-}
-
-// Splits after the last separator, or after a bare drive ("C:name").
-void Split(const std::string& path, std::string& dir, std::string& name)
-{
-  std::size_t cut = path.find_last_of("/\\");
-  if (cut == std::string::npos && path.size() >= 2 && path[1] == ':')
-    cut = 1;
-  dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  name = cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string HiddenName(const std::string& dir, const std::string& name, const std::string& tail)
-{
-  constexpr std::size_t kNameMax = 255;
-  const std::string hidden = "." + name + "." + tail;
-  return dir + (hidden.size() <= kNameMax ? hidden : ".quorvox." + tail);
-}
-
-std::string RandomTail()
-{
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned value = ::GetTickCount() ^ (::GetCurrentProcessId() << 16) ^ static_cast<unsigned>(std::rand());
-  std::string tail;
-  for (int i = 0; i < 6; ++i) {
-    tail += kLetters[value % (sizeof(kLetters) - 1)];
-    value = value * 1103515245u + 12345u + static_cast<unsigned>(std::rand());
-  }
-  return tail;
-}
-
-}  // namespace
+using winfiles::Reason;
+using winfiles::Wide;
 
 WavFile::~WavFile()
 {
@@ -136,7 +59,7 @@ bool WavFile::Create(const std::string& path, Temporary)
     }
   }
   std::string dir, name;
-  Split(target_, dir, name);
+  winfiles::Split(target_, dir, name);
   if (name.empty()) {
     Fail(std::strerror(EISDIR));
     return false;
@@ -148,27 +71,22 @@ bool WavFile::Create(const std::string& path, Temporary)
 
 bool WavFile::OpenTemporary(const std::string& dir, const std::string& name, Temporary)
 {
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-    const std::string temp = HiddenName(dir, name, RandomTail());
-    const HANDLE h = ::CreateFileW(Wide(temp).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      error = ::GetLastError();
-      continue;
-    }
-    fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
-    if (fd_ < 0) {
-      ::CloseHandle(h);
-      ::DeleteFileW(Wide(temp).c_str());
-      Fail(std::strerror(errno));
-      return false;
-    }
-    temp_path_ = temp;
-    return true;
+  DWORD error = 0;
+  std::string temp;
+  const HANDLE h = winfiles::CreateHidden(dir, name, temp, error);
+  if (h == INVALID_HANDLE_VALUE) {
+    Fail(Reason(error));
+    return false;
   }
-  Fail(Reason(error));
-  return false;
+  fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd_ < 0) {
+    ::CloseHandle(h);
+    ::DeleteFileW(Wide(temp).c_str());
+    Fail(std::strerror(errno));
+    return false;
+  }
+  temp_path_ = temp;
+  return true;
 }
 
 bool WavFile::CreateStream(int fd, std::uint64_t frames, const std::string& name)
@@ -202,19 +120,8 @@ bool WavFile::FinishFile()
     return false;
   }
   fd_ = -1;
-  const std::wstring temp = Wide(temp_path_);
-  const std::wstring target = Wide(target_);
-  ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-  // ReplaceFile carries the old file's attributes and security over; with
-  // no old file (or one gone meanwhile) a plain rename gives the name.
-  bool named = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                              nullptr) != 0;
-  DWORD error = named ? 0 : ::GetLastError();
-  if (!named && error == ERROR_FILE_NOT_FOUND) {
-    named = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    error = named ? 0 : ::GetLastError();
-  }
-  if (!named) {
+  const DWORD error = winfiles::ReplaceWith(temp_path_, target_);
+  if (error != 0) {
     Fail(Reason(error));
     return false;
   }
