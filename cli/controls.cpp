@@ -14,9 +14,9 @@ constexpr std::int64_t kTimerFrames = 44100;  // the timers' 1000 ms, in frames
 
 }  // namespace
 
-CommandLineControls::CommandLineControls(ControlsModel::Send send, const Generator& generator,
+CommandLineControls::CommandLineControls(ControlsModel::Send send, const Engine& engine,
                                          std::function<void(const std::string&)> say)
-    : say_(std::move(say)), model_(*this, std::move(send), generator)
+    : say_(std::move(say)), model_(*this, std::move(send), engine)
 {
 }
 

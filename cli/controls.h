@@ -14,7 +14,7 @@
 class CommandLineControls final : private ControlsView {
 public:
   // `say` takes the window's plain messages (the speed group's note).
-  CommandLineControls(ControlsModel::Send send, const Generator& generator,
+  CommandLineControls(ControlsModel::Send send, const Engine& engine,
                       std::function<void(const std::string&)> say);
 
   ControlsModel& Model() { return model_; }

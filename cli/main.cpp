@@ -18,6 +18,7 @@
 #include "cli/cli.h"
 #include "cli/play.h"
 #include "cli/render.h"
+#include "cli/render_target.h"
 #include "cli/signal_play.h"
 #include "engine/signal_render.h"
 #include "cli/window_loader.h"
@@ -202,7 +203,8 @@ int main(int argc, char* argv[])
   case Action::version: Out(std::string("quorvox ") + QUORVOX_VERSION + "\n"); return StdoutWritten(stdout_closed);
   case Action::list_devices: return ListDevices(stdout_closed);
   case Action::render:
-    if (command.render.path == "-" && stdout_closed)
+    // A closed one stands as /dev/null, where /dev/stdout then leads.
+    if (stdout_closed && (command.render.path == "-" || LinksToStandardOutput(command.render.path)))
       return StdoutWritten(stdout_closed);
     return RenderFile(command.render);
   case Action::play: return PlayOnDevice(command);

@@ -18,6 +18,7 @@
 #include "devices/wake.h"
 #include "devices/waveout_real.h"
 #include "devices/waveout_ring.h"
+#include "engine/engine.h"
 #include "engine/globalmem.h"
 #include "engine/interruption.h"
 #include "engine/messages.h"
@@ -118,15 +119,6 @@ private:
   PlaySession& p_;
 };
 
-class LoopHost final : public GeneratorHost {
-public:
-  explicit LoopHost(Loop& loop) : loop_(loop) {}
-  bool WaitFor(const std::function<bool()>& done, int ms) override { return loop_.RunUntil(done, ms); }
-
-private:
-  Loop& loop_;
-};
-
 // The sample thread: the generator, its device and the window's controls
 // over them, all on one loop.
 void RunSamples(PlaySession& p)
@@ -136,37 +128,24 @@ void RunSamples(PlaySession& p)
   RealWaveOut& device = p.device;
   GlobalMemory memory;
   PlayView view(p);
-  LoopHost host(loop);
-  Generator g(memory, device, view, host);
-  CommandLineControls controls([&](const Order& order) { Take(g, order); }, g,
+  Engine engine(memory, device, view, loop);
+  CommandLineControls controls([&](const Order& order) { engine.Take(order); }, engine,
                               [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls.Model());
 
   // The timers run on the chunks handed back, as a render's run on the
   // frames it has written: a timer due as a chunk ends fires before the
   // refill its return asks for.
-  std::int64_t returned = 0;
-  const auto deliver = [&](const WaveOutNote& note) {
-    if (note.message == MM_WOM_DONE && note.device == g.hWave_out && note.header && IsStreamedSpeed(g.speed) &&
-        !g.shutoff) {
-      returned += note.header->dwBufferLength / 4;
-      controls.AdvanceTo(returned);
-    }
-    const bool was_writing = !g.all_written;
-    g.Notify(note);
-    // The last chunk is in the device: what ran dry until now broke the
-    // sound; what runs dry after it is the sweep's end.
-    if (was_writing && g.all_written)
-      p.underruns.store(RunsDry(device));
-  };
-  LoopWaveOutTarget target(loop, deliver);
-  g.SetTarget(&target);
+  engine.OnChunkPlayed([&](std::int64_t returned) { controls.AdvanceTo(returned); });
+  // The last chunk is in the device: what ran dry until now broke the
+  // sound; what runs dry after it is the sweep's end.
+  engine.OnAllWritten([&] { p.underruns.store(RunsDry(device)); });
 
   if (p.settings.frames)
     LimitRun(device, p.settings.frames);
   controls.StartWith(p.settings);
   p.route_line = RouteLine(device.Conversion(), StreamFormat{});
-  if (!g.sweep_running) {
+  if (!engine.Playing()) {
     p.refused = !view.open_failed;
     p.ready.set_value(nullptr);
   } else {
@@ -174,11 +153,11 @@ void RunSamples(PlaySession& p)
     p.ready.set_value(&loop);
     loop.RunUntil([&] { return view.closed || p.finished.load(); }, -1);
   }
-  if (!g.all_written)
+  if (!engine.AllWritten())
     p.underruns.store(RunsDry(device));
   p.playing.store(false);
   controls.Model().FormDestroy();
-  device.LeaveThread();
+  engine.LeaveThread();
   p.finished.store(true);
   p.main_loop.Post([] {});
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <unistd.h>
 
 #include "cli/controls.h"
@@ -11,7 +10,7 @@
 #include "cli/view.h"
 #include "devices/waveout_file.h"
 #include "engine/globalmem.h"
-#include "engine/generator.h"
+#include "engine/engine.h"
 #include "wavfile/remove_on_signal.h"
 #include "wavfile/wavfile.h"
 #ifdef _WIN32
@@ -32,45 +31,6 @@ bool StdoutIsTerminal()
 
 // Rounds in a row in which the generator gave the device nothing to play.
 constexpr int kIdleRounds = 3;
-
-// The file device posts on this thread, from inside its calls; the notes
-// wait here and reach the generator in order, between two calls, as a
-// sound card's would.
-class NoteQueue final : public WaveOutTarget, public GeneratorHost {
-public:
-  explicit NoteQueue(Generator*& generator) : generator_(generator) {}
-
-  void Post(const WaveOutNote& note) override { notes_.push_back(note); }
-
-  void Deliver()
-  {
-    while (DeliverOne()) {
-    }
-  }
-
-  // Nothing else can come while the generator waits: what the device has
-  // posted is all there is.
-  bool WaitFor(const std::function<bool()>& done, int /*ms*/) override
-  {
-    while (!done() && DeliverOne()) {
-    }
-    return done();
-  }
-
-private:
-  bool DeliverOne()
-  {
-    if (notes_.empty())
-      return false;
-    const WaveOutNote note = notes_.front();
-    notes_.pop_front();
-    generator_->Notify(note);
-    return true;
-  }
-
-  Generator*& generator_;
-  std::deque<WaveOutNote> notes_;
-};
 
 // The bar on a terminal, redrawn at most ten times a second; it stays away
 // from renders that end before it would first be drawn.
@@ -168,13 +128,11 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   });
   GlobalMemory memory;
   FileWaveOut device(file, settings.frames);
-  Generator* generator_at = nullptr;
-  NoteQueue notes(generator_at);
-  Generator generator(memory, device, view, notes);
-  generator_at = &generator;
-  generator.SetTarget(&notes);
-  CommandLineControls controls([&](const Order& order) { Take(generator, order); },
-                              generator, [&](const std::string& text) { view.Tell(text); });
+  // The file device posts from inside its calls; the engine hands the notes
+  // to the generator between two, as a sound card's would come.
+  Engine engine(memory, device, view);
+  CommandLineControls controls([&](const Order& order) { engine.Take(order); }, engine,
+                              [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls.Model());
   struct Release {
     ControlsModel& c;
@@ -190,7 +148,7 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   // when a buffer ends fires before the refill that buffer's return asks for.
   int idle = 0;
   for (;;) {
-    notes.Deliver();
+    engine.Deliver();
     if (device.Failed() || !device.IsOpen() || device.AtLimit())
       break;
     const std::int64_t due = controls.UntilNextDue();
@@ -215,9 +173,9 @@ int Render(const RenderSettings& settings, const RenderOutput& output)
   }
   // The generator hears of a failed device first and stops as it would;
   // then closing the window stops whatever still plays.
-  notes.Deliver();
+  engine.Deliver();
   controls.Model().FormCloseQuery();
-  notes.Deliver();
+  engine.Deliver();
   progress.Done(device.PlayedFrames());
   if (!file.Commit()) {
     output.say(file.Error());

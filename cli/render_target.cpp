@@ -9,6 +9,26 @@
 #include <cstring>
 #endif
 
+#ifndef _WIN32
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+#endif
+
+bool LinksToStandardOutput(const std::string& path)
+{
+#ifdef _WIN32
+  static_cast<void>(path);
+  return false;
+#else
+  struct stat link {}, st {}, out {};
+  return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && ::stat(path.c_str(), &st) == 0 &&
+         ::fstat(STDOUT_FILENO, &out) == 0 && SameFile(st, out);
+#endif
+}
+
 StreamTarget OpenStreamTarget(const std::string& path)
 {
 #ifdef _WIN32
@@ -22,7 +42,7 @@ StreamTarget OpenStreamTarget(const std::string& path)
     return {};
   StreamTarget target;
   struct stat out {};
-  if (::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+  if (::fstat(STDOUT_FILENO, &out) == 0 && SameFile(st, out)) {
     target.fd = STDOUT_FILENO;  // this process's own output: written as "-" writes it
   } else {
     // A FIFO waits here for its reader, as a shell's redirection would.

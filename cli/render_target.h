@@ -12,3 +12,7 @@ struct StreamTarget {
 };
 
 StreamTarget OpenStreamTarget(const std::string& path);
+
+// Whether `path` is a link to this process's standard output, as
+// /dev/stdout and /dev/fd/1 are, which a render writes as "-".
+bool LinksToStandardOutput(const std::string& path);

@@ -63,19 +63,30 @@ struct Loop::Core {
     posted_wake.Signal();
   }
 
-  // One call at a time, so a call that runs the loop inside finds the
-  // calls after it still queued, in order.
-  void RunOnePosted()
+  // The calls queued when the turn began, taken one at a time, so a call
+  // that runs the loop inside finds the calls after it still queued, in
+  // order; those posted meanwhile wait for the next turn and its wake-ups.
+  // A burst of calls costs one wait, not one each. Stops once `done` holds.
+  void RunPosted(const std::function<bool()>& done)
   {
-    std::function<void()> call;
+    std::size_t queued;
     {
       const std::lock_guard<std::mutex> lock(m);
-      if (posted.empty())
-        return;
-      call = std::move(posted.front());
-      posted.pop_front();
+      queued = posted.size();
     }
-    call();
+    for (; queued > 0; --queued) {
+      std::function<void()> call;
+      {
+        const std::lock_guard<std::mutex> lock(m);
+        if (posted.empty())
+          return;
+        call = std::move(posted.front());
+        posted.pop_front();
+      }
+      call();
+      if (queued > 1 && done())
+        return;
+    }
   }
 };
 
@@ -149,8 +160,8 @@ bool Loop::RunUntil(const std::function<bool()>& done, int ms)
         return false;
       wait = static_cast<int>(left);
     }
-    // Each turn hears one wake-up and runs one posted call, so neither
-    // keeps the other waiting.
+    // Each turn hears one wake-up and runs the calls already posted, so
+    // neither keeps the other waiting.
     wakes.assign(1, &c.posted_wake);
     heard.clear();
     for (const auto& entry : c.watches)
@@ -171,7 +182,7 @@ bool Loop::RunUntil(const std::function<bool()>& done, int ms)
       if (done())
         return true;
     }
-    c.RunOnePosted();
+    c.RunPosted(done);
   }
 }
 

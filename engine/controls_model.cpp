@@ -59,8 +59,8 @@ std::string SpeedShownAs(int item)
   return item >= 0 && item < ItemCount(kSpeedItems) ? Lower(kSpeedItems[item].text) : std::string();
 }
 
-ControlsModel::ControlsModel(ControlsView& view, Send send, const Generator& generator)
-    : view_(view), send_(std::move(send)), generator_(generator)
+ControlsModel::ControlsModel(ControlsView& view, Send send, const Engine& engine)
+    : view_(view), send_(std::move(send)), engine_(engine)
 {
   enabled_.fill(true);
   visible_.fill(true);
@@ -362,7 +362,7 @@ void ControlsModel::grpSweepSpeedClick()
 
   if (offered.manual) {
     for (Bar b : {Bar::left_frequency, Bar::right_frequency}) {
-      SetMax(b, b == Bar::left_frequency ? generator_.slow_sweep_chunks : BarOf(Bar::left_frequency).max);
+      SetMax(b, b == Bar::left_frequency ? engine_.SlowSweepChunks() : BarOf(Bar::left_frequency).max);
       SetMin(b, 1);
       SetSteps(b, 1, 10);
     }

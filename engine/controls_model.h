@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "engine/commands.h"
-#include "engine/generator.h"
+#include "engine/engine.h"
 #include "engine/items.h"
 
 namespace controls {
@@ -71,8 +71,8 @@ public:
   // Passes an order to the generator, wherever it lives, and returns once it has been taken.
   using Send = std::function<void(Order)>;
 
-  // `generator` is read only for what is fixed once it is made.
-  ControlsModel(ControlsView& view, Send send, const Generator& generator);
+  // `engine` is read only for what is fixed once it is made.
+  ControlsModel(ControlsView& view, Send send, const Engine& engine);
   ControlsModel(const ControlsModel&) = delete;
   ControlsModel& operator=(const ControlsModel&) = delete;
 
@@ -162,7 +162,7 @@ private:
 
   ControlsView& view_;
   Send send_;
-  const Generator& generator_;
+  const Engine& engine_;
 
   std::array<int, 4> items_{-1, -1, -1, kChannelsInPhase};
   std::array<std::string, 2> edits_{"F1", "F2"};

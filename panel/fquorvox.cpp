@@ -1,12 +1,16 @@
 #include "panel/fquorvox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
+#include "controls/dialogs.h"
 #include "panel/sample_path.h"
 
 TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
@@ -15,12 +19,15 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
       path_(std::make_unique<SamplePath>(platform.memory, platform.waveOut, static_cast<GeneratorView&>(*this),
                                          platform.sample_thread ? SamplePath::Thread::own
                                                                 : SamplePath::Thread::window)),
-      generator_(&path_->generator()),
+      engine_(&path_->engine()),
       model_(std::make_unique<ControlsModel>(
           static_cast<ControlsView&>(*this),
-          [path = path_.get()](Order order) { path->Run(std::move(order)); },
-          *generator_))
+          [this](Order order) { Send(std::move(order)); },
+          *engine_))
 {
+  path_->HoldInputOf(
+      this, [this](QObject* receiver, QEvent* event) { return PressesExit(receiver, event); },
+      [this] { return exit_asked_; });
   readings_clock_ = new QTimer(this);
   readings_clock_->setSingleShot(true);
   readings_clock_->setTimerType(Qt::PreciseTimer);
@@ -40,8 +47,57 @@ void TfQuorvox::SeedNoise(std::uint64_t seed) { model_->SeedNoise(seed); }
 
 std::string TfQuorvox::SamplePriorityNote() const { return path_->PriorityNote(); }
 
+void TfQuorvox::Send(Order order)
+{
+  path_->Run(std::move(order));
+  if (exit_asked_ && !path_->Waiting() && !exit_posted_) {
+    exit_posted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          StopOutput();
+          close();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+bool TfQuorvox::PressesExit(QObject* receiver, QEvent* event) const
+{
+  if (receiver == btnExit)
+    return true;
+  if (!btnExit->isEnabled() || !btnExit->isVisible())
+    return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick: {
+    const QPointF at = static_cast<QMouseEvent*>(event)->position();
+    return btnExit->rect().contains(btnExit->mapFrom(this, at.toPoint()));
+  }
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease: return QApplication::focusWidget() == btnExit;
+  default: return false;
+  }
+}
+
+void TfQuorvox::Tell(const std::string& text, bool warning)
+{
+  if (exit_asked_)
+    return;
+  if (warning)
+    platform_.dialogs.ShowWarning(QString::fromStdString(text));
+  else
+    platform_.dialogs.ShowMessage(QString::fromStdString(text));
+}
+
 void TfQuorvox::closeEvent(QCloseEvent* event)
 {
+  if (path_->Waiting()) {
+    exit_asked_ = true;  // closed once the order is taken
+    event->ignore();
+    return;
+  }
   bool canClose = true;
   FormCloseQuery(this, canClose);
   if (canClose)

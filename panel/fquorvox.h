@@ -142,6 +142,14 @@ private:
 
   void StopOutput() { model_->StopOutput(); }
 
+  // Passes an order to the generator; an Exit that came while it waited
+  // closes the window once it is taken.
+  void Send(Order order);
+  // Input that presses Exit, let through while an order waits.
+  bool PressesExit(QObject* receiver, QEvent* event) const;
+  // A box, unless the person has asked to exit.
+  void Tell(const std::string& text, bool warning = false);
+
   // The view of the controls' model (handlers.cpp); the handlers do not run
   // while it shows.
   void ShowItem(controls::Group group, int index) override;
@@ -187,6 +195,8 @@ private:
   std::deque<Reading> readings_;               // in the order made, not yet heard
   QTimer* readings_clock_ = nullptr;
   std::unique_ptr<SamplePath> path_;
-  Generator* generator_ = nullptr;  // the path's; read here only what is fixed once made
+  Engine* engine_ = nullptr;  // the path's; read here only what is fixed once made
   std::unique_ptr<ControlsModel> model_;
+  bool exit_asked_ = false;  // Exit pressed while an order waited
+  bool exit_posted_ = false;
 };

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "controls/dialogs.h"
 #include "controls/numspin.h"
 #include "controls/radiogroup.h"
 #include "controls/timer.h"
@@ -212,5 +211,5 @@ void TfQuorvox::ShowTimer(Clock clock, bool enabled)
 
 void TfQuorvox::ShowMessage(const std::string& text)
 {
-  platform_.dialogs.ShowMessage(QString::fromStdString(text));
+  Tell(text);
 }

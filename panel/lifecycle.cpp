@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "controls/trackbar.h"
+#include "panel/sample_path.h"
 
 void TfQuorvox::FormCreate(QObject* /*Sender*/)
 {
@@ -41,6 +42,10 @@ void TfQuorvox::FormDestroy(QObject* /*Sender*/) { model_->FormDestroy(); }
 
 void TfQuorvox::btnExitClick(QObject* /*Sender*/)
 {
+  if (path_->Waiting()) {
+    exit_asked_ = true;  // closed once the order is taken
+    return;
+  }
   StopOutput();
   close();
 }

@@ -149,8 +149,8 @@ SamplePath::SamplePath(GlobalMemory& memory, WaveOut& wave_out, GeneratorView& v
   if (!own)
     where_ = Thread::window;
   relay_ = std::make_unique<Relay>(view, own ? queues_.get() : nullptr);
-  generator_ = std::make_unique<Generator>(memory, wave_out, *relay_, static_cast<GeneratorHost&>(*this));
-  generator_->SetTarget(this);
+  engine_ = std::make_unique<Engine>(memory, wave_out, *relay_, static_cast<GeneratorHost&>(*this),
+                                     static_cast<WaveOutTarget&>(*this));
   if (!own)
     return;
 
@@ -177,7 +177,7 @@ SamplePath::~SamplePath()
       this,
       [this, window_thread] {
         command_listener_.reset();
-        generator_->LeaveThread();
+        engine_->LeaveThread();
         if (window_thread)
           moveToThread(window_thread);
       },
@@ -192,7 +192,7 @@ std::string SamplePath::PriorityNote() const { return where_ == Thread::own ? qu
 void SamplePath::Run(Order order)
 {
   if (where_ == Thread::window) {
-    Take(*generator_, order);
+    engine_->Take(order);
     return;
   }
   // Only this thread pushes; the generator's thread takes them in order.
@@ -201,15 +201,36 @@ void SamplePath::Run(Order order)
   const std::uint64_t mine = ++sent_;
   queues_->command_wake.Signal();
 
+  // A command sent while one waits (a timer's) waits inside the first's hold.
+  std::unique_ptr<HeldInput> hold;
+  if (!holding_) {
+    hold = std::make_unique<HeldInput>(input_of_, passes_);
+    holding_ = hold.get();
+  }
   QElapsedTimer waited;
   waited.start();
   QTimer tick;  // bounds each blocking wait
   tick.start(20);
   while (queues_->done.load(std::memory_order_acquire) < mine && waited.elapsed() < kCommandBoundMs)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!hold) {
+    relay_->Drain();
+    return;
+  }
+  hold->Release();  // a box the command shows takes input
+  holding_ = nullptr;
   relay_->Drain();  // what the command showed comes before what follows it
-  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
-    d->wakeUp();  // input held back meanwhile
+  if (exiting_ && exiting_())
+    hold->Drop();
+  else
+    hold->Deliver();
+}
+
+void SamplePath::HoldInputOf(QObject* window, HeldInput::Passes passes, std::function<bool()> exiting)
+{
+  input_of_ = window;
+  passes_ = std::move(passes);
+  exiting_ = std::move(exiting);
 }
 
 void SamplePath::RunCommands()
@@ -220,7 +241,7 @@ void SamplePath::RunCommands()
   while (Order* o = queues_->commands.Front()) {
     const Order order = std::move(*o);
     queues_->commands.Pop();
-    Take(*generator_, order);
+    engine_->Take(order);
     queues_->done.fetch_add(1, std::memory_order_release);
     relay_->Done();
   }
@@ -255,6 +276,6 @@ bool SamplePath::event(QEvent* e)
 {
   if (e->type() != WaveOutEvent::EventType())
     return QtWaveOutTarget::event(e);
-  generator_->Notify(static_cast<WaveOutEvent*>(e)->Note());
+  engine_->Notify(static_cast<WaveOutEvent*>(e)->Note());
   return true;
 }

@@ -18,7 +18,8 @@
 #include "devices/event_loop.h"
 #include "devices/waveout_event.h"
 #include "engine/commands.h"
-#include "engine/generator.h"
+#include "engine/engine.h"
+#include "panel/held_input.h"
 
 class QThread;
 
@@ -34,8 +35,13 @@ public:
   // waiting after kCommandBoundMs and lets it finish on its own.
   void Run(Order order);
 
-  // The generator itself: for tests, and for what is fixed once it is made.
-  Generator& generator() { return *generator_; }
+  // While Run waits, the person's input to `window` is held and delivered
+  // after it, but for what `passes`; it is dropped once `exiting` holds.
+  void HoldInputOf(QObject* window, HeldInput::Passes passes, std::function<bool()> exiting);
+  bool Waiting() const { return holding_ != nullptr; }
+
+  // The engine itself: for what is fixed once it is made.
+  Engine& engine() { return *engine_; }
 
   // What --verbose says about the sample thread's priority; empty on the
   // window's thread.
@@ -55,11 +61,15 @@ private:
 
   Thread where_;
   std::unique_ptr<Relay> relay_;    // the view, relayed to the window's thread
-  std::unique_ptr<Generator> generator_;
+  std::unique_ptr<Engine> engine_;
   std::shared_ptr<Queues> queues_;
   std::unique_ptr<QThread> thread_;
   std::unique_ptr<EventLoop::Watch> command_listener_;  // on the generator's thread
   std::unique_ptr<EventLoop::Watch> view_listener_;     // on the window's thread
   bool waiting_ = false;           // inside a generator's bounded wait
+  QObject* input_of_ = nullptr;
+  HeldInput::Passes passes_;
+  std::function<bool()> exiting_;
+  HeldInput* holding_ = nullptr;   // the outermost Run's, while it waits
   std::uint64_t sent_ = 0;         // commands the window has sent
 };

@@ -7,29 +7,22 @@
 
 #include <algorithm>
 
-#include "controls/dialogs.h"
 #include "engine/messages.h"
 
-namespace {
+void TfQuorvox::ShowAllocationFailed(Block what) { Tell(AllocationFailedText(what)); }
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+void TfQuorvox::ShowMemoryMissing() { Tell(MemoryMissingText()); }
 
-}  // namespace
-
-void TfQuorvox::ShowAllocationFailed(Block what) { platform_.dialogs.ShowMessage(Text(AllocationFailedText(what))); }
-
-void TfQuorvox::ShowMemoryMissing() { platform_.dialogs.ShowMessage(Text(MemoryMissingText())); }
-
-void TfQuorvox::ShowRefusal(const std::string& text) { platform_.dialogs.ShowMessage(Text(text)); }
+void TfQuorvox::ShowRefusal(const std::string& text) { Tell(text); }
 
 void TfQuorvox::ShowOpenFailure(MMRESULT code)
 {
-  platform_.dialogs.ShowWarning(Text(OpenFailureText(code, QLocale().decimalPoint().toStdString())));
+  Tell(OpenFailureText(code, QLocale().decimalPoint().toStdString()), true);
 }
 
-void TfQuorvox::ShowDeviceStopped(MMRESULT code) { platform_.dialogs.ShowMessage(Text(DeviceStoppedText(code))); }
+void TfQuorvox::ShowDeviceStopped(MMRESULT code) { Tell(DeviceStoppedText(code)); }
 
-void TfQuorvox::ShowRelockFailed(int header) { platform_.dialogs.ShowMessage(Text(RelockFailedText(header))); }
+void TfQuorvox::ShowRelockFailed(int header) { Tell(RelockFailedText(header)); }
 
 void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min) { model_->Started(speed, f_min); }
 

@@ -1,4 +1,4 @@
-// Test access to the window's private generator state and methods, and a
+// Test access to the window's engine: the state and methods of the generator it runs, and a
 // window on recording dialogs and countable memory.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "devices/waveout_sim.h"
 #include "engine/globalmem.h"
 #include "panel/fquorvox.h"
+#include "tests/engine/engine_probe.h"
 
 class RecordingDialogs final : public Dialogs {
 public:
@@ -23,7 +24,7 @@ class TfQuorvoxProbe {
 public:
   explicit TfQuorvoxProbe(TfQuorvox& f) : f_(f) {}
 
-#define QV_FIELD(name) auto& name() { return f_.generator_->name; }
+#define QV_FIELD(name) auto& name() { return g().name; }
   QV_FIELD(FChirpCum)
   QV_FIELD(left_angle)
   QV_FIELD(right_angle)
@@ -82,7 +83,7 @@ public:
   {
     g().FillTone(t, b, f, p, s, n);
   }
-  bool GeneratorMemoryMissing() const { return f_.generator_->GeneratorMemoryMissing(); }
+  bool GeneratorMemoryMissing() { return g().GeneratorMemoryMissing(); }
   void QueueChunk(WAVEHDR* header) { g().QueueChunk(header); }
   void StopOutput() { f_.StopOutput(); }
   void RestartIfRunning() { g().RestartIfRunning(); }
@@ -104,7 +105,7 @@ public:
   std::int32_t HalfOctaveIndex(long double f) { return g().HalfOctaveIndex(f); }
 
 private:
-  Generator& g() { return *f_.generator_; }
+  Generator& g() { return EngineProbe::Of(*f_.engine_); }
   TfQuorvox& f_;
 };
 

@@ -51,58 +51,8 @@ struct ManualNudge : ::testing::Test {
   }
 };
 
-TEST_F(ManualNudge, EachKeyStepsOnceByTheSweepLaw)
-{
-  StartManual(kLog);
-  Start();
-  auto g = w.Probe();
-  const long double f0 = g.fl();
-  EXPECT_EQ(f0, 300.0L);
-  const long double ratio = std::exp(std::log(3000.0L / 300.0L) / 179.0L);
-
-  Press(*f, kPageUp);
-  Press(*f, kPageUp);  // several presses between chunks make one step
-  PlayOne(w);
-  EXPECT_NEAR(static_cast<double>(g.fl() / f0), static_cast<double>(ratio), 1e-15);
-  EXPECT_EQ(g.fr(), g.fl());
-  PlayOne(w);  // no key: the frequency holds
-  EXPECT_NEAR(static_cast<double>(g.fl() / f0), static_cast<double>(ratio), 1e-15);
-  Press(*f, kPageDown);
-  PlayOne(w);
-  EXPECT_NEAR(static_cast<double>(g.fl()), static_cast<double>(f0), 1e-9);
-
-  // Past F1 the steps go on.
-  for (int i = 0; i < 3; ++i) {
-    Press(*f, kPageDown);
-    PlayOne(w);
-  }
-  EXPECT_LT(g.fl(), 300.0L);
-}
-
-TEST_F(ManualNudge, LinearStepsByTheIncrement)
-{
-  StartManual(kLinear);
-  Start();
-  auto g = w.Probe();
-  Press(*f, kPageUp);
-  PlayOne(w);
-  EXPECT_NEAR(static_cast<double>(g.fl()), 300.0 + 2700.01 / 179.0, 1e-9);
-}
-
-TEST_F(ManualNudge, ANudgeBringsTheRightChannelAlong)
-{
-  StartManual(kLog);
-  f->cbLockFreq->click();  // unlocked
-  f->tkbRightFrequency->SetPosition(1);
-  Start();
-  auto g = w.Probe();
-  EXPECT_EQ(g.fr(), 3000.0L);
-  Press(*f, kPageUp);
-  PlayOne(w);
-  EXPECT_EQ(g.fr(), g.fl());
-  EXPECT_LT(g.fr(), 400.0L);
-}
-
+// The steps a nudge takes are the engine's (EngineManual); through the
+// window, a key pressed on the Start button is heard as that step.
 TEST_F(ManualNudge, AKeyPressedWhileStoppedActsAfterTheFirstChunk)
 {
   StartManual(kLog);

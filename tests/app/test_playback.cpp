@@ -175,67 +175,21 @@ TEST(Playback, RestartBeginsAgainAtF1)
   f.btnStartClick(&f);
 }
 
-TEST(Playback, StartRefusesOnlyALogarithmicSweepWithoutPositiveEnds)
+// Which ends a start refuses is the engine's (EngineRun); the window shows
+// the refusal in a box and stays idle.
+TEST(Playback, ARefusedStartIsABoxAndTheWindowStaysIdle)
 {
-  // Texts that are no 32-bit whole number read as 150 and 300 silently;
-  // values only stop a start where the sound would be undefined.
-  struct Case {
-    int speed;
-    int mode;
-    const char* f1;
-    const char* f2;
-    const char* refusal;  // nullptr: plays from these ends
-    std::int32_t f_min;
-    std::int32_t f_max;
-  };
-  const char* const kF1Zero = "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.";
-  const Case cases[] = {
-      {kFastSmooth, kLog, "abc", "3000", nullptr, 150, 3000},
-      {kFastSmooth, kLog, "12.5", "3000", nullptr, 150, 3000},
-      {kFastStepped, kLog, "3000000000", "3000", nullptr, 150, 3000},
-      {kSlow, kLog, "99999", "abc", nullptr, 99999, 300},
-      {kSlow, kLog, "0", "3000", kF1Zero, 0, 0},
-      {kManual, kLog, "300", "-5",
-       "F2 is -5 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.", 0, 0},
-      {kFastStepped, kLog, "-5", "0",
-       "F1 is -5 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.", 0, 0},
-      {kFastSmooth, kLog, "0", "0", kF1Zero, 0, 0},
-      {kSlow, kLinear, "0", "3000", nullptr, 0, 3000},
-      {kManual, kLinear, "-5", "300", nullptr, -5, 300},
-      {kFastSmooth, kLinear, "0", "-5", nullptr, 0, -5},
-      {kWhite, kLog, "-5", "0", nullptr, -5, 0},            // both fields hidden
-      {kNoSweep, kLog, "300", "0", nullptr, 300, 0},        // F2 hidden
-      {kNoSweep, kLog, "0", "3000000000", nullptr, 0, 300},  // a steady 0 Hz: silence
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("speed ") + std::to_string(c.speed) + " mode " + std::to_string(c.mode) + " F1 '" +
-                 c.f1 + "' F2 '" + c.f2 + "'");
-    // Stepped: nothing plays until asked, so a slow sweep cannot have run
-    // its whole course (as it may at once) before the Stop below.
-    WindowFixture w(SimWaveOut::Pace::Stepped);
-    TfQuorvox& f = OpenSettled(w);
-    f.grpSweepMode->SetItemIndex(c.mode);
-    f.grpSweepSpeed->SetItemIndex(c.speed);
-    f.edtF1->setText(QString::fromLatin1(c.f1));
-    f.edtF2->setText(QString::fromLatin1(c.f2));
-    w.dialogs.messages.clear();
-    f.btnStartClick(&f);
-    if (c.refusal) {
-      EXPECT_EQ(w.dialogs.messages, QStringList{QString::fromLatin1(c.refusal)});
-      EXPECT_EQ(w.device.counts().opens, 0);
-      EXPECT_FALSE(w.Probe().sweep_running());
-      EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
-      EXPECT_TRUE(f.edtF1->isEnabled());
-      continue;
-    }
-    EXPECT_TRUE(w.dialogs.messages.isEmpty()) << w.dialogs.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(w.Probe().sweep_running());
-    EXPECT_EQ(w.Probe().f_min(), c.f_min);
-    EXPECT_EQ(w.Probe().f_max(), c.f_max);
-    ASSERT_TRUE(RunUntil([&] { return w.device.counts().writes > 0; }));
-    f.btnStartClick(&f);
-    EXPECT_FALSE(w.Probe().sweep_running());
-  }
+  WindowFixture w(SimWaveOut::Pace::Stepped);
+  TfQuorvox& f = OpenSettled(w);
+  f.grpSweepSpeed->SetItemIndex(kSlow);
+  f.edtF1->setText(QStringLiteral("0"));
+  w.dialogs.messages.clear();
+  f.btnStartClick(&f);
+  EXPECT_EQ(w.dialogs.messages,
+            QStringList{QStringLiteral("F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.")});
+  EXPECT_EQ(w.device.counts().opens, 0);
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
+  EXPECT_TRUE(f.edtF1->isEnabled());
 }
 
 TEST(Playback, OpenFailuresAreToldInWords)
@@ -259,7 +213,10 @@ TEST(Playback, OpenFailuresAreToldInWords)
   }
 }
 
-TEST(Playback, StopGivesUpOnADeviceThatKeepsItsBuffers)
+// What a stop does with a device that keeps its buffers is the engine's
+// (EngineRun); in the window the wait on its loop ends at its bound and
+// leaves the window idle.
+TEST(Playback, AStopOnADeviceThatKeepsItsBuffersReturnsAtItsBoundIdle)
 {
   WindowFixture w(SimWaveOut::Pace::Stepped);
   TfQuorvox& f = OpenSettled(w);
@@ -271,13 +228,8 @@ TEST(Playback, StopGivesUpOnADeviceThatKeepsItsBuffers)
   t.start();
   f.btnStartClick(&f);
   EXPECT_LT(t.elapsed(), 3000);
-  auto g = w.Probe();
-  EXPECT_FALSE(g.sweep_running());
-  EXPECT_EQ(g.hWave_out(), 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_TRUE(f.edtF1->isEnabled());
-  EXPECT_NE(g.p_wave_hdr1(), nullptr);
-  EXPECT_NE(g.p_buffer1(), nullptr);
 }
 
 TEST(Playback, ADeviceThatVanishesEndsTheRunCleanly)

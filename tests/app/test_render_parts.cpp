@@ -8,6 +8,7 @@
 
 #include "controls/dialogs_text.h"
 #include "controls/timer.h"
+#include "tests/app/frame_clock.h"
 #include "devices/waveout_event.h"
 #include "devices/waveout_file.h"
 #include "tests/app/playback_support.h"
@@ -18,7 +19,7 @@ namespace {
 
 TEST(RenderClock, TimerFiresWhenTheClockPassesItsDueTime)
 {
-  TimerClock clock(44100);
+  FrameClock clock(44100);
   TTimer t;
   std::vector<std::int64_t> fired;
   QObject::connect(&t, &TTimer::Timer, [&] { fired.push_back(clock.Now()); });
@@ -46,7 +47,7 @@ TEST(RenderClock, TimerFiresWhenTheClockPassesItsDueTime)
 
 TEST(RenderClock, TimersFireInTheOrderTheyFallDue)
 {
-  TimerClock clock(44100);
+  FrameClock clock(44100);
   TTimer once;  // disables itself, as the level timer does
   TTimer half;
   half.SetInterval(500);
@@ -74,7 +75,7 @@ TEST(RenderClock, TimerGoesBackToTheWallClock)
   int fired = 0;
   QObject::connect(&t, &TTimer::Timer, [&] { ++fired; });
   {
-    TimerClock clock(44100);
+    FrameClock clock(44100);
     t.RunOn(&clock);
     t.SetEnabled(true);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

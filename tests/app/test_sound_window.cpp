@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "devices/rtaudio/converter.h"
 #include "devices/waveout_rtaudio.h"
@@ -382,6 +384,50 @@ TEST(PulseWindow, FrozenServerHoldsNeitherStopNorTheWindow)
 
   server.Thaw();
   EXPECT_TRUE(RunUntil([&] { return real.device.StillClosing() == 0; }, 5000));
+}
+
+// While Start waits on the open of a frozen server, the person's input
+// waits with it and comes after what the open showed; but Exit is never
+// dropped: the window closes as soon as the open gives up, with no box.
+TEST(PulseWindow, InputWhileAnOpenWaitsComesAfterItButExitClosesWithNoBox)
+{
+  OwnServer server(System::kPulse);
+  ASSERT_TRUE(server.Start());
+  server.Freeze();
+  const struct {
+    const char* pressed;
+    bool exits;
+  } cases[] = {{"btnExit", true}, {"chkLeft", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pressed);
+    WindowOnDevice real;
+    TfQuorvox& f = real.f;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto* pressed = f.findChild<QWidget*>(QString::fromLatin1(c.pressed));
+    ASSERT_NE(pressed, nullptr);
+    bool clicked = false;
+    QTimer::singleShot(300, [&] {
+      QTest::mouseClick(pressed, Qt::LeftButton);
+      clicked = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    f.btnStartClick(&f);
+    EXPECT_TRUE(clicked);
+    EXPECT_GE(t.elapsed(), 1000) << "the open did not wait: the server is not frozen";
+    if (c.exits) {
+      EXPECT_TRUE(RunUntil([&] { return !f.isVisible(); }, 1000));
+      EXPECT_TRUE(real.dialogs.warnings.isEmpty()) << real.dialogs.warnings.join(QLatin1Char(' ')).toStdString();
+    } else {
+      EXPECT_EQ(real.dialogs.warnings.size(), 1);
+      EXPECT_TRUE(f.chkLeft->isChecked()) << "the click came before what the open showed";
+      EXPECT_TRUE(RunUntil([&] { return !f.chkLeft->isChecked(); }, 1000));
+      EXPECT_TRUE(f.isVisible());
+    }
+    EXPECT_TRUE(real.dialogs.messages.isEmpty());
+  }
+  server.Thaw();
 }
 
 TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)

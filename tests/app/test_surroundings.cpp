@@ -338,6 +338,8 @@ TEST(Surroundings, EachBrokenSurroundingGetsOneLineAndItsStatus)
        "quorvox: cannot write standard output: it is closed", nothing},
       {"a render to standard output closed", Args({"--render", "-", "--seconds", "0.1"}), headless, built,
        Stdout::closed, 1, "quorvox: cannot write standard output: it is closed", no_file},
+      {"a render to /dev/stdout closed", Args({"--render", "/dev/stdout", "--seconds", "0.1"}), headless, built,
+       Stdout::closed, 1, "quorvox: cannot write standard output: it is closed", no_file},
       // Names, in any case and script; the device is found before the
       // display is looked for, so "no display" means it was found.
       {"a name in capitals with an umlaut", Args({"--device", "KOPFHÖRER"}), on_pulse, built, Stdout::pipe, 1,

@@ -14,6 +14,7 @@
 #include "controls/numspin.h"
 #include "controls/radiogroup.h"
 #include "controls/timer.h"
+#include "tests/app/frame_clock.h"
 #include "controls/trackbar.h"
 #include "devices/waveout_file.h"
 #include "engine/globalmem.h"
@@ -72,7 +73,7 @@ int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& o
   TextDialogs dialogs([&](const std::string& line) { output.say(line); });
   GlobalMemory memory;
   FileWaveOut device(file, settings.frames);
-  TimerClock clock(kSampleRate);  // in frames: outlives the window's timers
+  FrameClock clock(kSampleRate);  // in frames: outlives the window's timers
   TfQuorvox window(QuorvoxPlatform{memory, dialogs, device});
   for (TTimer* t : window.findChildren<TTimer*>())
     t->RunOn(&clock);

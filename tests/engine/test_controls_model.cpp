@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/controls_model.h"
+#include "tests/engine/engine_probe.h"
 #include "tests/engine/fake_device.h"
 
 namespace {
@@ -77,7 +78,6 @@ struct Controls : ::testing::Test {
   Controls()
   {
     host.generator = &g;
-    g.SetTarget(&host);
     view.model = &model;
     model.FormCreate();
   }
@@ -101,9 +101,10 @@ struct Controls : ::testing::Test {
   FakeWaveOut device;
   ForwardingView view;
   QueueHost host;
-  Generator g{memory, device, view, host};
+  Engine engine{memory, device, view, host, host};
+  Generator& g = EngineProbe::Of(engine);
   ShownControls shown;
-  ControlsModel model{shown, [this](const Order& order) { Take(g, order); }, g};
+  ControlsModel model{shown, [this](const Order& order) { engine.Take(order); }, engine};
 };
 
 TEST_F(Controls, TheWindowStartsWithLogSpeechFastSmoothInPhaseAndLevelsAt12)

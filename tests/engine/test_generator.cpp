@@ -378,39 +378,60 @@ TEST(EngineRun, ARefusedOpenIsToldWithItsCode)
   }
 }
 
-TEST(EngineRun, ASweepThatCannotBeSweptOpensNothing)
+// Texts that are no 32-bit whole number read as 150 and 300 silently;
+// values only stop a start where the sound would be undefined.
+TEST(EngineRun, StartRefusesOnlyALogarithmicSweepWithoutPositiveEnds)
 {
   struct Case {
     speeds speed;
     modes mode;
     const char* f1;
     const char* f2;
-    const char* refusal;  // null: it starts
+    const char* refusal;  // null: it plays from these ends
+    std::int32_t f_min;
+    std::int32_t f_max;
   };
+  const char* const kF1Zero = "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.";
+  const modes log = modes::logarithmic;
+  const modes lin = modes::linear;
   const Case cases[] = {
-      {speeds::slow, modes::logarithmic, "0", "3000",
-       "F1 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
-      {speeds::manual, modes::logarithmic, "300", "0",
-       "F2 is 0 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
-      {speeds::fast_stepped, modes::logarithmic, "-7", "3000",
-       "F1 is -7 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started."},
-      {speeds::slow, modes::linear, "0", "3000", nullptr},
-      {speeds::no_sweep, modes::logarithmic, "300", "0", nullptr},
+      {speeds::fast_smooth, log, "abc", "3000", nullptr, 150, 3000},
+      {speeds::fast_smooth, log, "12.5", "3000", nullptr, 150, 3000},
+      {speeds::fast_stepped, log, "3000000000", "3000", nullptr, 150, 3000},
+      {speeds::slow, log, "99999", "abc", nullptr, 99999, 300},
+      {speeds::slow, log, "0", "3000", kF1Zero, 0, 0},
+      {speeds::manual, log, "300", "-5",
+       "F2 is -5 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.", 0, 0},
+      {speeds::fast_stepped, log, "-5", "0",
+       "F1 is -5 Hz. A logarithmic sweep needs F1 and F2 above 0 Hz; nothing was started.", 0, 0},
+      {speeds::fast_smooth, log, "0", "0", kF1Zero, 0, 0},
+      {speeds::slow, lin, "0", "3000", nullptr, 0, 3000},
+      {speeds::manual, lin, "-5", "300", nullptr, -5, 300},
+      {speeds::fast_smooth, lin, "0", "-5", nullptr, 0, -5},
+      {speeds::white, log, "-5", "0", nullptr, -5, 0},            // both fields hidden
+      {speeds::no_sweep, log, "300", "0", nullptr, 300, 0},        // F2 hidden
+      {speeds::no_sweep, log, "0", "3000000000", nullptr, 0, 300},  // a steady 0 Hz: silence
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.speed)) + " " + c.f1 + " " + c.f2);
-    EngineRig rig;
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.speed)) + " " + std::to_string(static_cast<int>(c.mode)) +
+                 " F1 '" + c.f1 + "' F2 '" + c.f2 + "'");
+    EngineRig rig(FakeWaveOut::Pace::stepped);
     rig.Settings(c.speed, c.mode, c.f1, c.f2);
     rig.generator.StartOutput();
     if (c.refusal) {
       EXPECT_EQ(rig.view.calls, (Calls{std::string("refusal ") + c.refusal}));
       EXPECT_EQ(rig.device.opens, 0);
       EXPECT_FALSE(rig.generator.sweep_running);
-    } else {
-      EXPECT_EQ(rig.device.opens, 1);
-      EXPECT_TRUE(rig.generator.sweep_running);
+      continue;
     }
+    EXPECT_EQ(rig.device.opens, 1);
+    EXPECT_TRUE(rig.generator.sweep_running);
+    EXPECT_EQ(rig.generator.f_min, c.f_min);
+    EXPECT_EQ(rig.generator.f_max, c.f_max);
+    rig.host.Deliver();
+    EXPECT_GT(rig.device.writes, 0);
     rig.generator.StopOutput();
+    EXPECT_FALSE(rig.generator.sweep_running);
   }
 }
 
