@@ -55,8 +55,9 @@ StreamFormat Format(unsigned rate, StreamFormat::Sample sample, unsigned channel
 }
 
 // The render's samples as a sink carries them: little-endian 16 or 24-bit
-// integers, or floats.
-std::vector<char> RenderedBytes(const QStringList& args, StreamFormat::Sample sample)
+// integers (`in32`: 24 bits in the top of 32, as a card takes them), or
+// floats.
+std::vector<char> RenderedBytes(const QStringList& args, StreamFormat::Sample sample, bool in32 = false)
 {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("expected.wav"));
@@ -75,7 +76,7 @@ std::vector<char> RenderedBytes(const QStringList& args, StreamFormat::Sample sa
   } else {
     std::vector<int> v(n);  // left-justified in 32 bits
     sf_read_int(f, v.data(), static_cast<sf_count_t>(n));
-    const std::size_t width = sample == StreamFormat::Sample::kS16 ? 2 : 3;
+    const std::size_t width = in32 ? 4 : sample == StreamFormat::Sample::kS16 ? 2 : 3;
     for (const int x : v)
       for (std::size_t b = 0; b < width; ++b)
         bytes.push_back(static_cast<char>((static_cast<std::uint32_t>(x) >> (8 * (4 - width + b))) & 0xFF));
@@ -200,11 +201,13 @@ void SpeakerCheckPairSoundsInPhaseThenInverted(System system)
 
 
 // At the output's own rate (48000 Hz, which the panel is not told), in the
-// format and outputs chosen: PulseAudio's and PipeWire's null sinks and
-// JACK's recorder hold the render's samples exactly, each on its channel.
+// format and outputs chosen: PulseAudio's and PipeWire's null sinks, JACK's
+// recorder and ALSA's test card hold the render's samples exactly, each on
+// its channel.
 void PlaysWhatTheRenderWritesAtTheOutputsOwnRate(System system)
 {
   const bool jack = system == System::kJack;
+  const bool alsa = system == System::kAlsa;
   const struct {
     StreamFormat::Sample sample;
     const char* format;
@@ -221,15 +224,23 @@ void PlaysWhatTheRenderWritesAtTheOutputsOwnRate(System system)
     QStringList args = {QStringLiteral("--rate"), QStringLiteral("48000")};
     for (const auto& [name, value] : settings)
       args << QStringLiteral("--") + QString::fromStdString(name) << QString::fromStdString(value);
-    const std::vector<char> expected = RenderedBytes(args, c.sample);
-    ASSERT_EQ(expected.size(), 48000 * f.FrameBytes());
+    const std::vector<char> expected = RenderedBytes(args, c.sample, alsa);
+    ASSERT_EQ(expected.size(), 48000 * (alsa ? std::size_t{4} * 6 : f.FrameBytes()));
 
     std::optional<OwnServer> server;
-    if (jack)
-      server.emplace(system, 48000);
-    else
-      server.emplace(system, 48000, 6, c.sink_format);
-    ASSERT_TRUE(server->Start());
+    std::optional<wavetest::AlsaCard> card;
+    std::optional<OnlySystem> only;
+    if (alsa) {
+      card.emplace(48000, 6, "S16_LE S32_LE FLOAT_LE");
+      ASSERT_TRUE(card->Ready());
+      only.emplace(system, card->Dir());
+    } else {
+      if (jack)
+        server.emplace(system, 48000);
+      else
+        server.emplace(system, 48000, 6, c.sink_format);
+      ASSERT_TRUE(server->Start());
+    }
     Monitor monitor;
     wavetest::JackRecorder recorder;
     RtAudioWaveOut device;
@@ -239,7 +250,7 @@ void PlaysWhatTheRenderWritesAtTheOutputsOwnRate(System system)
       chosen = JackOutput(recorder.Name());
       ASSERT_TRUE(chosen);
       device.ChooseDevice(*chosen);
-    } else {
+    } else if (!alsa) {
       ASSERT_TRUE(monitor.Start(f));
     }
     QTemporaryDir presets;
@@ -254,6 +265,11 @@ void PlaysWhatTheRenderWritesAtTheOutputsOwnRate(System system)
     if (jack) {
       recorder.Stop();
       EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), AsFloats(expected, f), std::size_t{4} * 6));
+    } else if (alsa) {
+      QFile played(card->Played());
+      ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+      const QByteArray bytes = played.readAll();
+      EXPECT_TRUE(HoldsExactly(std::vector<char>(bytes.begin(), bytes.end()), expected, std::size_t{4} * 6));
     } else {
       const bool floats = c.sample == StreamFormat::Sample::kF32;
       EXPECT_TRUE(HoldsExactly(floats ? ZerosPositive(monitor.Stop()) : monitor.Stop(),
@@ -386,5 +402,9 @@ TEST(JackSignalsPanel, PlaysWhatTheRenderWrites)
   PlaysWhatTheRenderWrites(System::kJack);
   PlaysWhatTheRenderWritesAtTheOutputsOwnRate(System::kJack);
 }
-TEST(AlsaSignalsPanel, PlaysWhatTheRenderWrites) { PlaysWhatTheRenderWrites(System::kAlsa); }
+TEST(AlsaSignalsPanel, PlaysWhatTheRenderWrites)
+{
+  PlaysWhatTheRenderWrites(System::kAlsa);
+  PlaysWhatTheRenderWritesAtTheOutputsOwnRate(System::kAlsa);
+}
 TEST(PulseSpeakerCheck, ThePairSoundsInPhaseThenInverted) { SpeakerCheckPairSoundsInPhaseThenInverted(System::kPulse); }
