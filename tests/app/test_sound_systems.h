@@ -26,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,8 @@ public:
 
   const std::string& Name() const { return name_; }
 
-  // `exact`: keeps the floats too, for `seconds` at `rate`.
+  // `exact`: keeps the floats too, for `seconds` at `rate` from the first
+  // sound, so a player slow to start on a loaded machine is heard whole.
   testing::AssertionResult Start(bool exact = false, int seconds = 20, int rate = 48000, unsigned channels = 2)
   {
     static int made = 0;
@@ -228,11 +230,17 @@ public:
   // Frames the recorder has been given so far; any thread may ask.
   std::size_t FramesNow() const { return frames_.load(std::memory_order_acquire); }
 
-  // After Stop: what JACK carried, float for float, interleaved.
+  // After Stop: what JACK carried, float for float, interleaved, from the
+  // recorder's first frame (the silence before the first sound as zeros).
   std::vector<float> Floats() const
   {
-    const std::size_t n = std::min(frames_.load(), floats_.size() / channels_);
-    return std::vector<float>(floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(channels_ * n));
+    const std::size_t frames = frames_.load();
+    if (!sounding_.load())
+      return std::vector<float>(channels_ * std::min(frames, floats_.size() / channels_), 0.f);
+    const std::size_t kept = std::min(frames - first_, floats_.size() / channels_);
+    std::vector<float> all(channels_ * first_, 0.f);
+    all.insert(all.end(), floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(channels_ * kept));
+    return all;
   }
 
 private:
@@ -250,15 +258,25 @@ private:
     auto* self = static_cast<JackRecorder*>(arg);
     const unsigned channels = self->channels_;
     const std::size_t at = self->frames_.load(std::memory_order_relaxed);
-    for (unsigned c = 0; c < channels; ++c) {
-      const auto* in = static_cast<const float*>(jack_port_get_buffer(self->in_[c], n));
+    const float* in[kMaxChannels];
+    for (unsigned c = 0; c < channels; ++c)
+      in[c] = static_cast<const float*>(jack_port_get_buffer(self->in_[c], n));
+    if (!self->floats_.empty() && !self->sounding_.load(std::memory_order_relaxed))
+      for (jack_nframes_t i = 0; i < n && !self->sounding_.load(std::memory_order_relaxed); ++i)
+        for (unsigned c = 0; c < channels; ++c)
+          if (std::bit_cast<std::uint32_t>(in[c][i]) != 0) {  // -0.0 is a sound's sample too
+            self->first_ = at + i;
+            self->sounding_.store(true, std::memory_order_release);
+            break;
+          }
+    const bool sounding = self->sounding_.load(std::memory_order_relaxed);
+    for (unsigned c = 0; c < channels; ++c)
       for (jack_nframes_t i = 0; i < n; ++i) {
         if (c < 2 && 2 * (at + i) + 1 < self->samples_.size())
-          self->samples_[2 * (at + i) + c] = static_cast<std::int16_t>(std::lrintf(in[i] * 32768.f));
-        if (channels * (at + i) + c < self->floats_.size())
-          self->floats_[channels * (at + i) + c] = in[i];
+          self->samples_[2 * (at + i) + c] = static_cast<std::int16_t>(std::lrintf(in[c][i] * 32768.f));
+        if (sounding && at + i >= self->first_ && channels * (at + i - self->first_) + c < self->floats_.size())
+          self->floats_[channels * (at + i - self->first_) + c] = in[c][i];
       }
-    }
     self->frames_.store(at + n, std::memory_order_release);
     return 0;
   }
@@ -270,6 +288,8 @@ private:
   std::vector<std::int16_t> samples_;
   std::vector<float> floats_;
   std::atomic<std::size_t> frames_{0};
+  std::atomic<bool> sounding_{false};  // floats_ holds from first_ on
+  std::size_t first_ = 0;
 };
 
 // Records what reaches a system's test sink. PulseAudio and PipeWire: the
