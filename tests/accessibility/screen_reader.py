@@ -86,17 +86,19 @@ press(app, pyatspi.ROLE_RADIO_BUTTON, "Slow")
 dwell(0.3)
 press(app, pyatspi.ROLE_CHECK_BOX, "Enabled")
 dwell(0.3)
+started = time.monotonic()
 press(app, pyatspi.ROLE_PUSH_BUTTON, "Start")
 wait_for(announced("push button", "STOP"), 20)
 dwell(6)  # the sweep plays for 6 s
 press(app, pyatspi.ROLE_PUSH_BUTTON, "STOP")
 wait_for(lambda: [t for r, t in events if r == "push button"][:2] == ["STOP", "Start"], 20)
+heard = time.monotonic() - started  # the sweep played within this, however late the presses came
 
 buttons = [text for role, text in events if role == "push button"]
 check(buttons[:2] == ["STOP", "Start"], f"the Start button announced {buttons}, not 'STOP' then 'Start'")
 fnow = [text for _, text in events if text.startswith("Frequency now: ") and text.endswith(" Hz")]
-# Unpaced, a slow sweep would announce four times a second (24 times here).
-check(3 <= len(fnow) <= 7, f"the frequency now was announced {len(fnow)} times in 6 s")
+# Unpaced, a slow sweep would announce four times a second (24 times in 6 s).
+check(3 <= len(fnow) <= int(heard) + 1, f"the frequency now was announced {len(fnow)} times in {heard:.1f} s")
 markers = [text for _, text in events if text.startswith("Last at:")]
 check("Last at: 364 Hz" in markers, f"the first half-octave marker was announced as {markers}")
 if "Last at: 364 Hz" in markers:

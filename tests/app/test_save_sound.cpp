@@ -169,8 +169,10 @@ TEST(SaveSoundAs, AFileSizeLimitIsAFailedWriteNotTheWindowsEnd)
 
 TEST(SaveSoundAs, CancelLeavesTheNameAsItWasAndTheWindowRuns)
 {
-  for (const char* file : {"old.wav", "old.flac"}) {
-    SCOPED_TRACE(file);
+  // Each far from done when cancelled: the longest white noise a file
+  // holds, and an hour of the Signals panel's pink noise.
+  for (const auto& [file, classic] : {std::pair{"old.wav", true}, std::pair{"old.flac", true}, std::pair{"old.flac", false}}) {
+    SCOPED_TRACE(std::string(file) + (classic ? ", the classic panel's" : ", the Signals panel's"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(file));
     {
@@ -180,17 +182,26 @@ TEST(SaveSoundAs, CancelLeavesTheNameAsItWasAndTheWindowRuns)
     }
     WindowFixture w;
     TfQuorvox& f = w.Open();
-    f.grpSweepSpeed->SetItemIndex(4);  // white noise, the longest a file holds: far from done when cancelled
-    int ticks = 0;                     // the window's loop goes on while the render runs
+    f.grpSweepSpeed->SetItemIndex(4);
+    QTemporaryDir presets;
+    SignalsPanel panel(w.device, presets.path().toStdString());
+    ASSERT_TRUE(panel.ShowSettings({{"signal", "pink"}, {"seconds", "3600"}}));
+    QWidget& over = classic ? static_cast<QWidget&>(f) : panel;
+    int ticks = 0;  // the window's loop goes on while the render runs
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
       ++ticks;
-      auto* progress = f.findChild<QProgressDialog*>();
+      auto* progress = over.findChild<QProgressDialog*>();
       if (progress && progress->isVisible() && progress->value() > 0)
         progress->findChild<QPushButton*>()->click();  // its Cancel
     });
     cancel.start(20);
-    EXPECT_EQ(SaveClassicSound(f, path, kMaxRenderSeconds, 1), QString());
+    if (classic) {
+      EXPECT_EQ(SaveClassicSound(f, path, kMaxRenderSeconds, 1), QString());
+    } else {
+      EXPECT_FALSE(panel.SaveSoundAs(path));
+      EXPECT_EQ(panel.Message(), QStringLiteral("Not saved: cancelled"));
+    }
     EXPECT_GT(ticks, 5);
     EXPECT_EQ(Bytes(path), QByteArray("the old file"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
