@@ -128,9 +128,11 @@ void SignalPlayer::Play(signals::Request request, std::unique_ptr<signals::Rende
     loop_ = &loop;
     run_ = &run;
   }
+  // Asked before Start returns, as it may take the system a moment: a play
+  // that is under way opens its device at once.
+  const std::string priority = PromoteThisThread().line;
   ready();
   Ending ending;
-  const std::string priority = PromoteThisThread().line;
   if (own_rate) {
     if (const unsigned rate = own_rate())
       request.rate = static_cast<int>(rate);
