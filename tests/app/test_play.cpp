@@ -111,6 +111,7 @@ void SignalStopsAtOnceWithStatus0(System system)
                                 QStringLiteral("440")}));
     ASSERT_TRUE(p.waitForStarted());
     EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();  // it plays on
+    ASSERT_TRUE(recorder.SoundWithin(10000)) << "nothing reached the sink before the signal";
     ::kill(static_cast<pid_t>(p.processId()), signal);
     // Bounded only so that a hang fails here: how fast it stops is the benchmark's.
     ASSERT_TRUE(p.waitForFinished(5000));
@@ -132,7 +133,9 @@ void KilledServerGivesTheInterruptedStatus(System system)
   p.start(QStringLiteral(QUORVOX_PROGRAM),
           {QStringLiteral("--play"), QStringLiteral("--speed"), QStringLiteral("no-sweep")});
   ASSERT_TRUE(p.waitForStarted());
-  EXPECT_FALSE(p.waitForFinished(1000)) << p.readAllStandardError().toStdString();
+  // Killed once the sound flows, not while the open waits.
+  ASSERT_TRUE(server.StreamWithin(10000)) << p.readAllStandardError().toStdString();
+  EXPECT_FALSE(p.waitForFinished(300)) << p.readAllStandardError().toStdString();
   server.Kill();
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitCode(), kExitInterrupted);

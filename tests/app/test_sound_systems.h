@@ -230,6 +230,14 @@ public:
   // Frames the recorder has been given so far; any thread may ask.
   std::size_t FramesNow() const { return frames_.load(std::memory_order_acquire); }
 
+  // Whether anything but silence has reached it yet; any thread may ask.
+  bool Heard() const
+  {
+    const std::size_t n = std::min(FramesNow(), samples_.size() / 2);
+    return std::any_of(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n),
+                       [](std::int16_t v) { return v != 0; });
+  }
+
   // After Stop: what JACK carried, float for float, interleaved, from the
   // recorder's first frame (the silence before the first sound as zeros).
   std::vector<float> Floats() const
@@ -345,6 +353,23 @@ public:
   // The output the window must play on; nothing for the default one.
   std::optional<OutputDevice> Device() const { return device_; }
 
+  // JACK: waits, within `ms`, for the first sound to reach the recorder, so
+  // that what a test does next finds the play sounding however slowly a
+  // loaded machine started it. The other systems' recorders say yes.
+  bool SoundWithin(int ms) const
+  {
+    if (system_ != System::kJack)
+      return true;
+    QElapsedTimer t;
+    t.start();
+    while (!jack_.Heard()) {
+      if (t.elapsed() >= ms)
+        return false;
+      QThread::msleep(20);
+    }
+    return true;
+  }
+
 private:
   System system_;
   QString dir_;
@@ -401,15 +426,24 @@ public:
     t.start();
     do {
       QProcess p;
+      // JACK: a player's port connected, so its open is done (its ports
+      // stand listed a while before that); elsewhere its stream listed.
       if (system_ == System::kJack)
-        p.start(QStringLiteral("jack_lsp"));
+        p.start(QStringLiteral("jack_lsp"), {QStringLiteral("-c")});
       else
         p.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
       if (p.waitForFinished(5000)) {
         const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
-        for (const QByteArray& line : lines)
-          if (!line.isEmpty() && !line.startsWith("system:"))
+        bool players_port = false;
+        for (const QByteArray& line : lines) {
+          if (line.isEmpty())
+            continue;
+          const bool connection = line.startsWith(' ') || line.startsWith('\t');
+          if (system_ != System::kJack ? !line.startsWith("system:") : connection && players_port)
             return true;
+          if (!connection)
+            players_port = !line.startsWith("system:");
+        }
       }
       QThread::msleep(50);
     } while (t.elapsed() < ms);
