@@ -171,7 +171,13 @@ TEST(SaveSoundAs, CancelLeavesTheNameAsItWasAndTheWindowRuns)
 {
   // Each far from done when cancelled: the longest white noise a file
   // holds, and an hour of the Signals panel's pink noise.
-  for (const auto& [file, classic] : {std::pair{"old.wav", true}, std::pair{"old.flac", true}, std::pair{"old.flac", false}}) {
+#ifdef _WIN32
+  const char* const signals_file = "old.wav";  // a signal's FLAC is refused there
+#else
+  const char* const signals_file = "old.flac";
+#endif
+  for (const auto& [file, classic] :
+       {std::pair{"old.wav", true}, std::pair{"old.flac", true}, std::pair{signals_file, false}}) {
     SCOPED_TRACE(std::string(file) + (classic ? ", the classic panel's" : ", the Signals panel's"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(file));
