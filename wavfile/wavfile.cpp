@@ -1,4 +1,5 @@
 #include "wavfile/wavfile.h"
+#include "wavfile/hidden_name.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -52,15 +53,6 @@ bool FollowLinks(std::string& path)
     const std::size_t slash = path.rfind('/');
     path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
   }
-}
-
-// A hidden name beside the target, with a six-character tail to make it
-// unique; a name too long to take the additions gets a short one instead.
-std::string HiddenName(const std::string& dir, const std::string& name, const std::string& tail)
-{
-  constexpr std::size_t kNameMax = 255;
-  const std::string hidden = "." + name + "." + tail;
-  return dir + (hidden.size() <= kNameMax ? hidden : ".quorvox." + tail);
 }
 
 std::string RandomTail()

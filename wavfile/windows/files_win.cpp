@@ -1,4 +1,5 @@
 #include "wavfile/windows/files_win.h"
+#include "wavfile/hidden_name.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,13 +7,6 @@
 
 namespace winfiles {
 namespace {
-
-std::string HiddenName(const std::string& dir, const std::string& name, const std::string& tail)
-{
-  constexpr std::size_t kNameMax = 255;
-  const std::string hidden = "." + name + "." + tail;
-  return dir + (hidden.size() <= kNameMax ? hidden : ".quorvox." + tail);
-}
 
 std::string RandomTail()
 {
