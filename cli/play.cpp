@@ -6,9 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "cli/controls.h"
 #include "cli/status_line.h"
-#include "cli/view.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
 #ifndef _WIN32
@@ -18,6 +16,8 @@
 #include "devices/wake.h"
 #include "devices/waveout_real.h"
 #include "devices/waveout_ring.h"
+#include "engine/command_line_controls.h"
+#include "engine/command_line_view.h"
 #include "engine/engine.h"
 #include "engine/globalmem.h"
 #include "engine/interruption.h"

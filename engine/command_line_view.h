@@ -1,6 +1,7 @@
-// The generator's reports as the command line shows them: its messages one
-// line each, through `say`; what the controls show, to the controls' model.
-// Readings are left to a view that shows them (--play).
+// The generator's reports with no window, as a render and the command line
+// show them: its messages one line each, through `say`; what the controls
+// show, to the controls' model. Readings are left to a view that shows them
+// (--play).
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "cli/view.h"
+#include "engine/command_line_view.h"
 
 #include "engine/controls_model.h"
 #include "engine/messages.h"

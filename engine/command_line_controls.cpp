@@ -1,4 +1,4 @@
-#include "cli/controls.h"
+#include "engine/command_line_controls.h"
 
 #include <algorithm>
 
