@@ -7,39 +7,19 @@
 #include <functional>
 #include <string>
 
-#include "engine/generator.h"
+#include "engine/controls_report_view.h"
 
-class ControlsModel;
-
-class CommandLineView : public GeneratorView {
+class CommandLineView : public ControlsReportView {
 public:
   using Say = std::function<void(const std::string& line)>;
   explicit CommandLineView(Say say) : say_(std::move(say)) {}
 
-  void SetControls(ControlsModel* controls) { controls_ = controls; }
   // While muted, messages are dropped: after a failure already told.
   void SetMuted(bool muted) { muted_ = muted; }
   // A plain message of the window's, on one line.
-  void Tell(const std::string& text);
-
-  void ShowAllocationFailed(Block what) override;
-  void ShowMemoryMissing() override;
-  void ShowRefusal(const std::string& text) override;
-  void ShowOpenFailure(MMRESULT code) override;
-  void ShowDeviceStopped(MMRESULT code) override;
-  void ShowRelockFailed(int header) override;
-  void ShowStarted(speeds speed, std::int32_t f_min) override;
-  void ShowOpened() override;
-  void ShowFrequencyNow(long double, std::int64_t) override {}
-  void ShowLastMarker(long double, std::int64_t) override {}
-  void ShowNoMarkerYet() override;
-  void ShowClosed() override;
-  void ShowManualFrequency(Side side, long double f) override;
-  void ShowManualPosition(Side side, int position) override;
-  void ShowChirpSum(double, std::int64_t) override {}
+  void Tell(const std::string& text, bool warning = false) override;
 
 private:
   Say say_;
-  ControlsModel* controls_ = nullptr;
   bool muted_ = false;
 };
