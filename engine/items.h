@@ -14,6 +14,12 @@ enum SpeedItemIndex {
 // An item's index is its out_levels value.
 enum ChannelsItemIndex { kChannelsInPhase, kChannelsReverse, kChannelsIndependent };
 
+// What each group holds once the window is made.
+inline constexpr int kStartRange = kRangeSpeech;
+inline constexpr int kStartMode = kModeLog;
+inline constexpr int kStartSpeed = kSpeedFastSmooth;
+inline constexpr int kStartChannels = kChannelsInPhase;
+
 struct RangeItem {
   const char* text;
   ranges range;

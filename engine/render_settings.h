@@ -23,11 +23,11 @@ constexpr double kMaxRenderSeconds = 24347;
 // take them. Unset ones keep the value the window starts with.
 struct RenderSettings {
   std::string path;  // "-": standard output
-  int channels = kChannelsInPhase;
-  int range = kRangeSpeech;
+  int channels = kStartChannels;
+  int range = kStartRange;
   std::optional<std::string> f1, f2;  // typed into the F1 and F2 edits
-  int mode = kModeLog;
-  int speed = kSpeedFastSmooth;
+  int mode = kStartMode;
+  int speed = kStartSpeed;
   bool markers = false;
   std::optional<int> db_steps;        // steps per 20 dB
   std::optional<int> left_level, right_level;  // attenuation steps
