@@ -3,8 +3,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <future>
-#include <thread>
+#include <deque>
+#include <memory>
 
 #include "cli/controls.h"
 #include "cli/status_line.h"
@@ -17,15 +17,15 @@
 #include "devices/sound_module.h"
 #include "devices/wake.h"
 #include "devices/waveout_real.h"
-#include "devices/waveout_ring.h"
-#include "engine/engine.h"
+#include "engine/engine_thread.h"
 #include "engine/globalmem.h"
 #include "engine/interruption.h"
 #include "engine/messages.h"
-#include "devices/realtime.h"
 #include "synth/numtext.h"
 
 namespace {
+
+constexpr const char* kNoEventHandle = "cannot play: the system gave no event handle";
 
 #ifdef _WIN32
 // The system's wave output does not stop at a frame.
@@ -56,112 +56,142 @@ struct Reading {
   std::int64_t from = 0;  // the run's frame from which it is heard
 };
 
-// Shared by the main thread and the sample thread.
-struct PlaySession {
-  PlaySession(const RenderSettings& s, RealWaveOut& d, Loop& main, std::function<void(const std::string&)> tell)
-      : settings(s), device(d), main_loop(main), say(std::move(tell))
-  {
-  }
-
-  const RenderSettings& settings;
-  // Made and destroyed on the main thread, which reads its played position;
-  // used on the sample thread.
-  RealWaveOut& device;
-  Loop& main_loop;
-  std::function<void(const std::string&)> say;
-
-  std::promise<Loop*> ready;  // the sample thread's loop once it plays, else null
-  std::atomic<bool> playing{false};
-  std::atomic<bool> finished{false};
-  // Four readings a second; a main thread held up for minutes loses the oldest.
-  SpscRing<Reading> readings{1024};
-  std::atomic<MMRESULT> device_failure{0};
-  std::atomic<MMRESULT> open_failure{0};
-  std::atomic<std::uint64_t> underruns{0};  // the device ran dry with sound still to come
-  bool refused = false;                     // the settings refused to start
-  std::string priority_line;
-  std::string route_line;  // whether the sound is converted on its way, and how
+// How the play goes, as the main thread knows it: the engine's thread
+// tells it through the main loop.
+struct PlayState {
+  bool started = false;  // the start has been taken
+  bool playing = false;  // the start opened the device, and no stop has closed it
+  bool refused = false;  // the settings refused to start
+  bool finished = false; // the engine's thread is done with the device
+  MMRESULT device_failure = 0;
+  MMRESULT open_failure = 0;
+  std::uint64_t underruns = 0;  // the device ran dry with sound still to come
+  std::deque<Reading> readings;  // not yet heard
+  std::string route_line;        // whether the sound is converted on its way, and how
 };
 
-// What the generator reports, taken on the sample thread: readings go to
-// the main thread through a lock-free queue, and nothing here waits.
+// What the generator reports, on the engine's thread, where the controls'
+// model it feeds runs on the frame clock; what the main thread shows goes
+// there through its loop, and nothing here waits.
 class PlayView final : public CommandLineView {
 public:
-  PlayView(PlaySession& p) : CommandLineView(p.say), p_(p) {}
+  PlayView(PlayState& state, Loop& main, Say say)
+      : CommandLineView([&main, say](const std::string& line) { main.Post([say, line] { say(line); }); }),
+        state_(state),
+        main_(main)
+  {
+  }
 
   // Elsewhere the play's one line for it follows (NoOutputHint), naming the cause.
   void ShowOpenFailure(MMRESULT code) override
   {
     open_failed = true;
-    p_.open_failure.store(code);
+    Update([code](PlayState& s) { s.open_failure = code; });
 #ifdef _WIN32
     CommandLineView::ShowOpenFailure(code);
 #endif
   }
-  void ShowDeviceStopped(MMRESULT code) override { p_.device_failure.store(code ? code : MMSYSERR_ERROR); }
+  void ShowDeviceStopped(MMRESULT code) override
+  {
+    Update([code](PlayState& s) { s.device_failure = code ? code : MMSYSERR_ERROR; });
+  }
   void ShowStarted(speeds speed, std::int32_t f_min) override
   {
     CommandLineView::ShowStarted(speed, f_min);
     if (IsStreamedSpeed(speed))
-      p_.readings.Push({static_cast<long double>(f_min), 0});
+      ShowFrequencyNow(static_cast<long double>(f_min), 0);
   }
-  void ShowFrequencyNow(long double f, std::int64_t from) override { p_.readings.Push({f, from}); }
+  void ShowFrequencyNow(long double f, std::int64_t from) override
+  {
+    Update([f, from](PlayState& s) { s.readings.push_back({f, from}); });
+  }
   void ShowClosed() override
   {
     CommandLineView::ShowClosed();
-    closed = true;
+    if (on_closed)
+      on_closed();
+  }
+
+  // The main thread's state, changed on its thread.
+  void Update(std::function<void(PlayState&)> change)
+  {
+    main_.Post([&s = state_, change = std::move(change)] { change(s); });
   }
 
   bool open_failed = false;
-  bool closed = false;
+  std::function<void()> on_closed;
 
 private:
-  PlaySession& p_;
+  PlayState& state_;
+  Loop& main_;
 };
 
-// The sample thread: the generator, its device and the window's controls
-// over them, all on one loop.
-void RunSamples(PlaySession& p)
-{
-  p.priority_line = PromoteThisThread().line;
-  Loop loop;
-  RealWaveOut& device = p.device;
-  GlobalMemory memory;
-  PlayView view(p);
-  Engine engine(memory, device, view, loop);
-  CommandLineControls controls([&](const Order& order) { engine.Take(order); }, engine,
-                              [&](const std::string& text) { view.Tell(text); });
-  view.SetControls(&controls.Model());
-
-  // The timers run on the chunks handed back, as a render's run on the
-  // frames it has written: a timer due as a chunk ends fires before the
-  // refill its return asks for.
-  engine.OnChunkPlayed([&](std::int64_t returned) { controls.AdvanceTo(returned); });
-  // The last chunk is in the device: what ran dry until now broke the
-  // sound; what runs dry after it is the sweep's end.
-  engine.OnAllWritten([&] { p.underruns.store(RunsDry(device)); });
-
-  if (p.settings.frames)
-    LimitRun(device, p.settings.frames);
-  controls.StartWith(p.settings);
-  p.route_line = RouteLine(device.Conversion(), StreamFormat{});
-  if (!engine.Playing()) {
-    p.refused = !view.open_failed;
-    p.ready.set_value(nullptr);
-  } else {
-    p.playing.store(true);
-    p.ready.set_value(&loop);
-    loop.RunUntil([&] { return view.closed || p.finished.load(); }, -1);
+// On the engine's thread: the generator, its device and the window's
+// controls over them. The timers run on the chunks handed back, as a
+// render's run on the frames it has written: a timer due as a chunk ends
+// fires before the refill its return asks for.
+class PlayEngine {
+public:
+  PlayEngine(const RenderSettings& s, RealWaveOut& device, PlayView& view, EngineThread& thread)
+      : settings_(s),
+        device_(device),
+        view_(view),
+        thread_(thread),
+        controls_([&engine = thread.engine()](const Order& order) { engine.Take(order); }, thread.engine(),
+                  [&view](const std::string& text) { view.Tell(text); })
+  {
+    view.SetControls(&controls_.Model());
+    // Once the sound has ended, after the call that ended it.
+    view.on_closed = [this] { thread_.Call([this](Engine& engine) { Finish(engine); }); };
   }
-  if (!engine.AllWritten())
-    p.underruns.store(RunsDry(device));
-  p.playing.store(false);
-  controls.Model().FormDestroy();
-  engine.LeaveThread();
-  p.finished.store(true);
-  p.main_loop.Post([] {});
-}
 
+  void Start(Engine& engine)
+  {
+    engine.OnChunkPlayed([this](std::int64_t returned) { controls_.AdvanceTo(returned); });
+    // The last chunk is in the device: what ran dry until now broke the
+    // sound; what runs dry after it is the sweep's end.
+    engine.OnAllWritten([this] { Underruns(); });
+    if (settings_.frames)
+      LimitRun(device_, settings_.frames);
+    controls_.StartWith(settings_);
+    const bool playing = engine.Playing();
+    const bool refused = !playing && !view_.open_failed;
+    view_.Update([playing, refused, route = RouteLine(device_.Conversion(), StreamFormat{})](PlayState& s) {
+      s.started = true;
+      s.playing = playing;
+      s.refused = refused;
+      s.route_line = route;
+    });
+    if (!playing)
+      Finish(engine);
+  }
+
+  // A stop asked for, the length heard, or the sound ended: once.
+  void Finish(Engine& engine)
+  {
+    if (finished_)
+      return;
+    finished_ = true;
+    if (!engine.AllWritten())
+      Underruns();
+    view_.Update([](PlayState& s) { s.playing = false; });
+    controls_.Model().FormDestroy();
+    view_.Update([](PlayState& s) { s.finished = true; });
+  }
+
+private:
+  void Underruns()
+  {
+    view_.Update([n = RunsDry(device_)](PlayState& s) { s.underruns = n; });
+  }
+
+  const RenderSettings& settings_;
+  RealWaveOut& device_;
+  PlayView& view_;
+  EngineThread& thread_;
+  CommandLineControls controls_;
+  bool finished_ = false;
+};
 
 }  // namespace
 
@@ -210,7 +240,7 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   Loop main_loop;
   WakeUp stop;
   if (!main_loop.Valid() || !stop.Valid()) {
-    output.say("cannot play: the system gave no event handle");
+    output.say(kNoEventHandle);
     return kExitFailed;
   }
   bool stop_asked = false;
@@ -218,51 +248,61 @@ int Play(const RenderSettings& settings, const std::string& device_text, const P
   stop_wake.store(&stop);
 
   StatusLineOut status(output.status);
-  PlaySession p(settings, device, main_loop, [&](const std::string& line) {
+  PlayState state;
+  PlayView view(state, main_loop, [&](const std::string& line) {
     status.End();
     output.say(line);
   });
-  std::future<Loop*> ready = p.ready.get_future();
-  std::thread samples(RunSamples, std::ref(p));
-  Loop* sample_loop = ready.get();
+  GlobalMemory memory;
+  std::unique_ptr<EngineThread> thread = EngineThread::Start(memory, device, view);
+  if (!thread) {
+    output.say(kNoEventHandle);
+    return kExitFailed;
+  }
+  PlayEngine play(settings, device, view, *thread);
+  thread->Call([&play](Engine& engine) { play.Start(engine); });
+  main_loop.RunUntil([&] { return state.started; }, -1);
   stop_ends_at_once.store(false);  // from here the main loop stops it
+  const bool played = state.playing;
   if (output.verbose) {
-    output.say(p.priority_line);
-    if (sample_loop)
-      output.say(p.route_line);
+    output.say(thread->PriorityLine());
+    if (played)
+      output.say(state.route_line);
   }
 
   std::string sounding = SpeedShownAs(settings.speed);
   bool stop_sent = false;
-  while (sample_loop && !p.finished.load()) {
-    main_loop.RunUntil([&] { return stop_asked || p.finished.load(); }, kTickMs);
-    const std::int64_t heard = p.playing.load() ? device.PlayedFrame() : -1;
-    while (Reading* r = p.readings.Front()) {
-      if (r->from > heard)
-        break;
-      sounding = FormatHz(r->f);
-      p.readings.Pop();
+  while (!state.finished) {
+    main_loop.RunUntil([&] { return (stop_asked && !stop_sent) || state.finished; }, kTickMs);
+    const std::int64_t heard = state.playing ? device.PlayedFrame() : -1;
+    while (!state.readings.empty() && state.readings.front().from <= heard) {
+      sounding = FormatHz(state.readings.front().f);
+      state.readings.pop_front();
     }
     const bool all_heard = settings.frames && heard >= static_cast<std::int64_t>(settings.frames);
     if ((stop_asked || all_heard) && !stop_sent) {
       stop_sent = true;
-      sample_loop->Post([&p] { p.finished.store(true); });
+      thread->Call([&play](Engine& engine) { play.Finish(engine); });
     }
-    if (!p.finished.load())
+    if (!state.finished && state.playing)
       status.Draw(StatusLine(settings.frames ? std::min<std::int64_t>(heard, settings.frames) : heard, sounding));
   }
-  samples.join();
+  thread.reset();
+  // What the engine's thread told last.
+  bool told = false;
+  main_loop.Post([&told] { told = true; });
+  main_loop.RunUntil([&told] { return told; }, -1);
   status.End();
 
-  if (!sample_loop) {
-    if (p.refused)
+  if (!played) {
+    if (state.refused)
       return kExitBadInput;  // its message said why
 #ifndef _WIN32
-    output.say(NoOutputHint(p.open_failure.load()));
+    output.say(NoOutputHint(state.open_failure));
 #endif
     return kExitFailed;
   }
-  if (const std::string line = Interruption(device, p.device_failure.load(), p.underruns.load(), kSampleRate);
+  if (const std::string line = Interruption(device, state.device_failure, state.underruns, kSampleRate);
       !line.empty()) {
     output.say(line);
     return kExitInterrupted;

@@ -1,21 +1,11 @@
 #include "engine/engine.h"
 
-#include "devices/loop.h"
 #include "synth/sweep.h"
 
 Engine::Engine(GlobalMemory& memory, WaveOut& device, GeneratorView& view)
     : host_(this), generator_(std::make_unique<Generator>(memory, device, view, static_cast<GeneratorHost&>(*this)))
 {
   generator_->SetTarget(static_cast<WaveOutTarget*>(this));
-}
-
-Engine::Engine(GlobalMemory& memory, WaveOut& device, GeneratorView& view, Loop& loop)
-    : host_(this),
-      loop_target_(std::make_unique<LoopWaveOutTarget>(loop, [this](const WaveOutNote& note) { Notify(note); })),
-      loop_(&loop),
-      generator_(std::make_unique<Generator>(memory, device, view, static_cast<GeneratorHost&>(*this)))
-{
-  generator_->SetTarget(loop_target_.get());
 }
 
 Engine::Engine(GlobalMemory& memory, WaveOut& device, GeneratorView& view, GeneratorHost& host,
@@ -61,10 +51,8 @@ bool Engine::AllWritten() const { return generator_->all_written; }
 
 std::int32_t Engine::SlowSweepChunks() const { return generator_->slow_sweep_chunks; }
 
-bool Engine::WaitFor(const std::function<bool()>& done, int ms)
+bool Engine::WaitFor(const std::function<bool()>& done, int /*ms*/)
 {
-  if (loop_)
-    return loop_->RunUntil(done, ms);
   // Nothing else can come while the generator waits: what the device has
   // posted is all there is.
   while (!done() && DeliverOne()) {

@@ -3,10 +3,10 @@
 // reads or writes the generator's state. It runs
 // - on the caller's thread, the device's notes waiting until Deliver, as
 //   a sound card's wait between two buffers (a render, the tests);
-// - on a Loop of the caller's thread, the device's notes heard there
-//   (--play's sample thread);
-// - on the host and target a view brings (the window: Qt's loop, on the
-//   window's thread or the sample thread of its own).
+// - on a thread of its own (EngineThread, engine/engine_thread.h), to play
+//   to a sound system;
+// - on the host and target a view brings (the window's thread in Qt's
+//   loop, for a render and the window's tests).
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,9 @@
 #include "engine/commands.h"
 #include "engine/generator.h"
 
-class Loop;
-class LoopWaveOutTarget;
-
 class Engine final : private GeneratorHost, private WaveOutTarget {
 public:
   Engine(GlobalMemory& memory, WaveOut& device, GeneratorView& view);
-  Engine(GlobalMemory& memory, WaveOut& device, GeneratorView& view, Loop& loop);
   // The host delivers the notes `target` receives to Notify.
   Engine(GlobalMemory& memory, WaveOut& device, GeneratorView& view, GeneratorHost& host, WaveOutTarget& target);
   ~Engine();
@@ -60,8 +56,6 @@ private:
   bool DeliverOne();
 
   GeneratorHost* host_;
-  std::unique_ptr<LoopWaveOutTarget> loop_target_;
-  Loop* loop_ = nullptr;
   std::unique_ptr<Generator> generator_;
   std::deque<WaveOutNote> notes_;  // on the caller's thread
   std::function<void(std::int64_t)> chunk_played_;

@@ -1,27 +1,23 @@
-// Where the generator runs for the window. On a thread of its own when it
-// plays to a sound system: each chunk is made and handed to the device
-// there, so nothing the window does (a paint, a message box, a screen
-// reader) can make a chunk late. On the window's own thread for a render
-// and for tests, where every step is then exactly in order with the window's.
+// Where the generator runs for the window. On the engine's thread of its
+// own (EngineThread) when it plays to a sound system, its calls to the
+// window relayed to Qt's loop; on the window's own thread for a render and
+// for tests, where every step is then exactly in order with the window's.
 //
-// The window talks to the generator only through Run: orders go through a
-// lock-free queue, and the generator's calls to its view come back through
-// another, to be shown on the window's thread.
+// The window talks to the generator only through Run, which waits, with a
+// bound, for the order to have been taken, the person's input held meanwhile.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "devices/event_loop.h"
 #include "devices/waveout_event.h"
 #include "engine/commands.h"
 #include "engine/engine.h"
 #include "panel/held_input.h"
 
-class QThread;
+class EngineThread;
 
 class SamplePath final : public QtWaveOutTarget, private GeneratorHost {
 public:
@@ -41,7 +37,7 @@ public:
   bool Waiting() const { return holding_ != nullptr; }
 
   // The engine itself: for what is fixed once it is made.
-  Engine& engine() { return *engine_; }
+  Engine& engine();
 
   // What --verbose says about the sample thread's priority; empty on the
   // window's thread.
@@ -53,23 +49,13 @@ protected:
   bool event(QEvent* e) override;
 
 private:
-  class Relay;
-  struct Queues;
+  bool WaitFor(const std::function<bool()>& done, int ms) override;  // on the window's thread
+  void Wait(std::uint64_t ticket);
 
-  bool WaitFor(const std::function<bool()>& done, int ms) override;
-  void RunCommands();  // on the generator's thread
-
-  Thread where_;
-  std::unique_ptr<Relay> relay_;    // the view, relayed to the window's thread
-  std::unique_ptr<Engine> engine_;
-  std::shared_ptr<Queues> queues_;
-  std::unique_ptr<QThread> thread_;
-  std::unique_ptr<EventLoop::Watch> command_listener_;  // on the generator's thread
-  std::unique_ptr<EventLoop::Watch> view_listener_;     // on the window's thread
-  bool waiting_ = false;           // inside a generator's bounded wait
+  std::unique_ptr<EngineThread> thread_;  // null: the generator runs on the window's thread
+  std::unique_ptr<Engine> engine_;        // on the window's thread
   QObject* input_of_ = nullptr;
   HeldInput::Passes passes_;
   std::function<bool()> exiting_;
-  HeldInput* holding_ = nullptr;   // the outermost Run's, while it waits
-  std::uint64_t sent_ = 0;         // commands the window has sent
+  HeldInput* holding_ = nullptr;  // the outermost Run's, while it waits
 };
