@@ -134,6 +134,14 @@ TEST(SaveSoundAs, WhatCannotBeSavedIsOneLineAndWritesNothing)
          w.grpChannels->SetItemIndex(0);
        },
        "levels.wav", QStringLiteral("levels differ")},
+      // Likewise the manual positions, set apart unlocked, then locked.
+      {[](TfQuorvox& w) {
+         w.grpSweepSpeed->SetItemIndex(3);
+         w.cbLockFreq->click();
+         w.tkbLeftFrequency->SetPosition(40);
+         w.cbLockFreq->click();
+       },
+       "manual.wav", QStringLiteral("manual positions differ")},
   };
   QTemporaryDir dir;
   for (const auto& [set, file, word] : cases) {
