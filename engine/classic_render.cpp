@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "devices/waveout_file.h"
-#include "engine/command_line_controls.h"
-#include "engine/command_line_view.h"
 #include "engine/engine.h"
+#include "engine/frame_clock_controls.h"
 #include "engine/globalmem.h"
+#include "engine/line_view.h"
 #include "wavfile/remove_on_signal.h"
 #include "wavfile/stream_target.h"
 #include "wavfile/wavfile.h"
@@ -43,13 +43,13 @@ RenderEnd Render(const RenderSettings& settings, const RenderOutput& output)
     return RenderEnd::failed;
   }
   RemoveOnSignal remove_on_signal(file.TemporaryPath());
-  CommandLineView view(output.say);
+  LineView view(output.say);
   GlobalMemory memory;
   FileWaveOut device(file, settings.frames);
   // The file device posts from inside its calls; the engine hands the notes
   // to the generator between two, as a sound card's would come.
   Engine engine(memory, device, view);
-  CommandLineControls controls([&](const Order& order) { engine.Take(order); }, engine,
+  FrameClockControls controls([&](const Order& order) { engine.Take(order); }, engine,
                               [&](const std::string& text) { view.Tell(text); });
   view.SetControls(&controls.Model());
   struct Release {

@@ -12,11 +12,11 @@
 #include "engine/controls_model.h"
 #include "engine/render_settings.h"
 
-class CommandLineControls final : private ControlsView {
+class FrameClockControls final : private ControlsView {
 public:
   // `say` takes the window's plain messages (the speed group's note).
-  CommandLineControls(ControlsModel::Send send, const Engine& engine,
-                      std::function<void(const std::string&)> say);
+  FrameClockControls(ControlsModel::Send send, const Engine& engine,
+                     std::function<void(const std::string&)> say);
 
   ControlsModel& Model() { return model_; }
 

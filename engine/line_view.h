@@ -9,10 +9,10 @@
 
 #include "engine/controls_report_view.h"
 
-class CommandLineView : public ControlsReportView {
+class LineView : public ControlsReportView {
 public:
   using Say = std::function<void(const std::string& line)>;
-  explicit CommandLineView(Say say) : say_(std::move(say)) {}
+  explicit LineView(Say say) : say_(std::move(say)) {}
 
   // While muted, messages are dropped: after a failure already told.
   void SetMuted(bool muted) { muted_ = muted; }
