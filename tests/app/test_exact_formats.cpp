@@ -250,7 +250,8 @@ TEST(JackFormats, EachChannelOnItsPortAt48000And96000Hz)
     device.ChooseDevice(*output);
     PlayOnce(device, f, signal);
     recorder.Stop();
-    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), AsFloats(signal, f), std::size_t{4} * c.channels));
+    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), AsFloats(signal, f), std::size_t{4} * c.channels))
+        << "the server reported " << recorder.Xruns() << " late cycles";
   }
 }
 
@@ -325,7 +326,8 @@ TEST(JackFormats, PlayOfASignalSoundsAsItsRenderAtTheServersRate)
     QThread::msleep(200);
     EXPECT_EQ(played.code, 0) << played.err.toStdString();
     recorder.Stop();
-    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), Bytes(expected), std::size_t{4} * channels));
+    EXPECT_TRUE(HoldsExactly(Bytes(recorder.Floats()), Bytes(expected), std::size_t{4} * channels))
+        << "the server reported " << recorder.Xruns() << " late cycles";
   }
 }
 

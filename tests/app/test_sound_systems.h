@@ -215,6 +215,13 @@ public:
         return testing::AssertionFailure() << "the JACK recorder's port " << c + 1 << " was refused";
     }
     jack_set_process_callback(client_, &JackRecorder::Process, this);
+    jack_set_xrun_callback(
+        client_,
+        [](void* arg) {
+          static_cast<JackRecorder*>(arg)->xruns_.fetch_add(1, std::memory_order_relaxed);
+          return 0;
+        },
+        this);
     if (jack_activate(client_) != 0)
       return testing::AssertionFailure() << "the JACK recorder could not start";
     return testing::AssertionSuccess();
@@ -226,6 +233,10 @@ public:
     const std::size_t n = std::min(frames_.load(), samples_.size() / 2);
     return std::vector<std::int16_t>(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * n));
   }
+
+  // The cycles the server reported late, any client's (a recording that
+  // jumps with none was not lost to the server's timing); any thread may ask.
+  int Xruns() const { return xruns_.load(std::memory_order_relaxed); }
 
   // Frames the recorder has been given so far; any thread may ask.
   std::size_t FramesNow() const { return frames_.load(std::memory_order_acquire); }
@@ -298,6 +309,7 @@ private:
   std::atomic<std::size_t> frames_{0};
   std::atomic<bool> sounding_{false};  // floats_ holds from first_ on
   std::size_t first_ = 0;
+  std::atomic<int> xruns_{0};
 };
 
 // Records what reaches a system's test sink. PulseAudio and PipeWire: the
