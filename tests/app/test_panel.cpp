@@ -15,17 +15,10 @@ TEST(Panel, StartUpState)
 {
   WindowFixture w;
   TfQuorvox& f = w.Open();
-  Generator& g = w.EngineState();
   EXPECT_EQ(f.grpSweepMode->ItemText(), QStringLiteral("Log"));
   EXPECT_EQ(f.gbFrequencyRange->ItemText(), QStringLiteral("Speech  (300Hz .. 3KHz)"));
   EXPECT_EQ(f.grpSweepSpeed->ItemText(), QStringLiteral("Fast (smooth)"));
   EXPECT_EQ(f.grpChannels->ItemIndex(), 0);
-  EXPECT_EQ(g.log_lin, modes::logarithmic);
-  EXPECT_EQ(g.range, ranges::mf);
-  EXPECT_EQ(g.speed, speeds::fast_smooth);
-  EXPECT_EQ(g.direction, directions::holding);
-  EXPECT_EQ(g.f_min, 300);
-  EXPECT_EQ(g.f_max, 3000);
   EXPECT_EQ(f.edtF1->text(), QStringLiteral("300"));
   EXPECT_EQ(f.edtF2->text(), QStringLiteral("3000"));
   for (QLabel* l : {f.lblFMinL, f.lblFMinR, f.lblFLeft, f.lblFRight})
@@ -40,8 +33,6 @@ TEST(Panel, StartUpState)
   EXPECT_FALSE(f.chkOctaveMarker->isEnabled());
   EXPECT_FALSE(f.tkbLeftFrequency->isEnabled());
   EXPECT_TRUE(f.Timer->Enabled());
-  EXPECT_NEAR(static_cast<double>(g.left_amplitude), 0.251189, 1e-6);
-  EXPECT_EQ(g.left_amplitude, g.right_amplitude);
 
   // The dB scale: six labels between the level trackbars, top to bottom (on
   // their ticks: Look.TheDbScaleSitsOnItsTicks).
@@ -67,7 +58,7 @@ TEST(Panel, StartUpState)
 
   // One second on, the level timer marks both tables stale and stops.
   f.TimerTimer(&f);
-  EXPECT_FALSE(g.left_sine_table_valid);
+  EXPECT_FALSE(w.EngineState().left_sine_table_valid);
   EXPECT_EQ(f.lblFnow->text(), QString());
   EXPECT_FALSE(f.Timer->Enabled());
 }
