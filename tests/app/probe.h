@@ -26,21 +26,6 @@ public:
 
   Engine& engine() { return *f_.engine_; }
   bool Playing() { return engine().Playing(); }  // the engine's own word: a run under way
-  void StopOutput() { f_.StopOutput(); }
-  // The programme a start would make, with the manual trackbars as they stand.
-  int PrepareProgramme()
-  {
-    const ControlsModel& m = *f_.model_;
-    const auto bar = [&m](controls::Bar b) {
-      const controls::BarState& s = m.BarOf(b);
-      return ManualControls::Bar{s.position, s.min, s.max};
-    };
-    Generator& g = EngineProbe::Of(engine());
-    g.SetControls({bar(controls::Bar::left_frequency), bar(controls::Bar::right_frequency),
-                   m.Checked(controls::Box::chirp)},
-                  g.fields);
-    return g.PrepareProgramme();
-  }
 
 private:
   TfQuorvox& f_;
