@@ -9,54 +9,31 @@
 
 #include "engine/arguments.h"
 #include "cli/signal_options.h"
-#include "engine/controls_model.h"
 #include "engine/signal_settings.h"
 #include "synth/long_double_chars.h"
 
 namespace {
 
-struct Choice {
-  const char* name;
-  int index;
-};
-
-constexpr Choice kRanges[] = {{"wide", kRangeWide}, {"hf", kRangeHF}, {"speech", kRangeSpeech}, {"lf", kRangeLF}};
-constexpr Choice kModes[] = {{"log", kModeLog}, {"linear", kModeLinear}};
-constexpr Choice kSpeeds[] = {{"fast-smooth", kSpeedFastSmooth}, {"fast-stepped", kSpeedFastStepped},
-                              {"slow", kSpeedSlow},              {"manual", kSpeedManual},
-                              {"white", kSpeedWhite},            {"pink", kSpeedPink},
-                              {"no-sweep", kSpeedNoSweep}};
-constexpr Choice kChannels[] = {
-    {"in-phase", kChannelsInPhase}, {"reverse", kChannelsReverse}, {"independent", kChannelsIndependent}};
-
-template <std::size_t N>
-std::string Alternatives(const Choice (&choices)[N])
+// A group's items by their names in the settings, in the window's order.
+template <typename Item, std::size_t N>
+std::string Alternatives(const Item (&items)[N])
 {
   std::string s;
   for (std::size_t i = 0; i < N; ++i) {
     if (i > 0)
       s += i + 1 == N ? " or " : ", ";
-    s += choices[i].name;
+    s += items[i].setting;
   }
   return s;
 }
 
-template <std::size_t N>
-std::optional<int> Pick(const Choice (&choices)[N], std::string_view value)
+template <typename Item, std::size_t N>
+std::optional<int> Pick(const Item (&items)[N], std::string_view value)
 {
-  for (const Choice& c : choices)
-    if (value == c.name)
-      return c.index;
+  for (std::size_t i = 0; i < N; ++i)
+    if (value == items[i].setting)
+      return static_cast<int>(i);
   return std::nullopt;
-}
-
-template <std::size_t N>
-std::string NameOf(const Choice (&choices)[N], int index)
-{
-  for (const Choice& c : choices)
-    if (c.index == index)
-      return c.name;
-  return std::string();
 }
 
 std::optional<int> WholeNumber(std::string_view text, int lo, int hi)
@@ -131,15 +108,15 @@ public:
              "jack:system (quorvox --list-devices lists them)";
 #endif
     if (name == "range")
-      return Alternatives(kRanges);
+      return Alternatives(kRangeItems);
     if (name == "f1" || name == "f2")
       return "a frequency in hertz, as typed into the window's edit";
     if (name == "mode")
-      return Alternatives(kModes);
+      return Alternatives(kModeItems);
     if (name == "speed")
-      return Alternatives(kSpeeds);
+      return Alternatives(kSpeedItems);
     if (name == "channels")
-      return Alternatives(kChannels);
+      return Alternatives(kChannelItems);
     if (name == "left-level" || name == "right-level" || name == "level")
       return "a whole number of steps from 0 to 26";
     if (name == "db-steps")
@@ -160,12 +137,12 @@ public:
     return Refuse(std::string("--") + name + " takes " + Takes(name) + ", not " + Quoted(Value(name)));
   }
 
-  template <std::size_t N>
-  bool ReadChoice(const char* name, const Choice (&choices)[N], int& out)
+  template <typename Item, std::size_t N>
+  bool ReadChoice(const char* name, const Item (&items)[N], int& out)
   {
     if (!Has(name))
       return true;
-    const std::optional<int> v = Pick(choices, Value(name));
+    const std::optional<int> v = Pick(items, Value(name));
     if (!v)
       return Bad(name);
     out = *v;
@@ -190,8 +167,8 @@ bool ReadRender(Reader& r, RenderSettings& s, bool play)
     if (s.path.empty())
       return r.Refuse("--render needs a value: " + Reader::Takes("render"));
   }
-  if (!r.ReadChoice("channels", kChannels, s.channels) || !r.ReadChoice("range", kRanges, s.range) ||
-      !r.ReadChoice("mode", kModes, s.mode) || !r.ReadChoice("speed", kSpeeds, s.speed))
+  if (!r.ReadChoice("channels", kChannelItems, s.channels) || !r.ReadChoice("range", kRangeItems, s.range) ||
+      !r.ReadChoice("mode", kModeItems, s.mode) || !r.ReadChoice("speed", kSpeedItems, s.speed))
     return false;
   if (r.Has("f1"))
     s.f1 = r.Value("f1");
@@ -249,46 +226,26 @@ bool ReadRender(Reader& r, RenderSettings& s, bool play)
     if (level)
       *value = level;
   }
-  if (s.channels != kChannelsIndependent && s.left_level && s.right_level && *s.left_level != *s.right_level)
-    return r.Refuse("the levels differ (left " + std::to_string(*s.left_level) + ", right " +
-                    std::to_string(*s.right_level) + ") but --channels " +
-                    NameOf(kChannels, s.channels) +
-                    " moves them together; add --channels independent or give one level");
-  if (!s.unlock && s.manual_left && s.manual_right && *s.manual_left != *s.manual_right)
-    return r.Refuse("the manual positions differ (left " + std::to_string(*s.manual_left) + ", right " +
-                    std::to_string(*s.manual_right) +
-                    ") but the locked frequencies move together; add --unlock or give one position");
+  if (std::string why = SettingsRefusal(s); !why.empty())
+    return r.Refuse(std::move(why));
 
   if (r.Has("seconds")) {
     const std::string& t = r.Value("seconds");
     double v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v > kMaxRenderSeconds ||
-        std::nearbyint(v * 44100.0) < 1)
+    const std::optional<std::uint64_t> frames = RenderFrames(v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !frames)
       return r.Bad("seconds");
     if (s.speed == kSpeedSlow && v > kSlowSweepSeconds)
       return r.Refuse("--seconds " + t + " is longer than a slow sweep, which ends by itself after 45 s");
-    s.frames = static_cast<std::uint64_t>(std::nearbyint(v * 44100.0));  // ties to even
+    s.frames = *frames;
   } else if (s.speed == kSpeedSlow) {
     s.frames = kSlowSweepFrames;
   } else if (!play) {
     return r.Refuse(std::string("--seconds S is needed: ") + (r.Has("speed") ? "" : "the default ") + "--speed " +
-                    NameOf(kSpeeds, s.speed) + " plays until stopped, and only --speed slow ends by itself");
+                    kSpeedItems[s.speed].setting + " plays until stopped, and only --speed slow ends by itself");
   }
   return true;
-}
-
-// The shortest text that reads back as `v` exactly.
-std::string ExactText(long double v)
-{
-  char text[64];
-#ifdef __MINGW32__
-  __mingw_snprintf(text, sizeof(text), "%.21Lg", v);  // its to_chars goes through double
-  return text;
-#else
-  const auto [end, ec] = std::to_chars(text, text + sizeof(text), v);
-  return std::string(text, end);
-#endif
 }
 
 // Help wins over anything else on the line, but not where it is the value of
@@ -309,47 +266,6 @@ bool AsksForHelp(const std::vector<std::string>& args)
 }
 
 }  // namespace
-
-std::vector<std::string> ArgumentsOfControls(const ControlsModel& model)
-{
-  using controls::Bar;
-  using controls::Box;
-  using controls::Group;
-  std::vector<std::string> a;
-  const auto add = [&a](const std::string& name, const std::string& value) { a.push_back("--" + name + "=" + value); };
-  const int channels = model.Item(Group::channels);
-  const int speed = model.Item(Group::speed);
-  add("channels", NameOf(kChannels, channels));
-  add("range", NameOf(kRanges, model.Item(Group::range)));
-  add("f1", model.EditText(controls::Edit::f1));
-  add("f2", model.EditText(controls::Edit::f2));
-  add("mode", NameOf(kModes, model.Item(Group::mode)));
-  add("speed", NameOf(kSpeeds, speed));
-  if (speed == kSpeedSlow && model.Checked(Box::markers))
-    a.emplace_back("--markers");
-  add("db-steps", std::to_string(model.BarOf(Bar::low_power).position));
-  const int left = model.BarOf(Bar::left_level).position;
-  const int right = model.BarOf(Bar::right_level).position;
-  if (channels != kChannelsIndependent && left == right) {
-    add("level", std::to_string(left));
-  } else {
-    add("left-level", std::to_string(left));
-    add("right-level", std::to_string(right));
-  }
-  if (!model.Checked(Box::left))
-    a.emplace_back("--left-off");
-  if (!model.Checked(Box::right))
-    a.emplace_back("--right-off");
-  if (speed == kSpeedManual) {
-    if (!model.Checked(Box::lock))
-      a.emplace_back("--unlock");
-    add("manual-left", std::to_string(model.BarOf(Bar::left_frequency).position));
-    add("manual-right", std::to_string(model.BarOf(Bar::right_frequency).position));
-  }
-  if (model.Checked(Box::chirp))
-    add("chirp", ExactText(model.ChirpRate()));
-  return a;
-}
 
 Command ReadCommandLine(const std::vector<std::string>& args)
 {

@@ -17,14 +17,14 @@
 
 #include "cli/cli.h"
 #include "cli/play.h"
-#include "cli/render.h"
-#include "cli/render_target.h"
+#include "cli/file_render.h"
 #include "cli/signal_play.h"
-#include "engine/signal_render.h"
 #include "cli/window_loader.h"
 #include "devices/sound_module.h"
 #include "devices/sound_systems.h"
+#include "engine/signal_render.h"
 #include "synth/types.h"
+#include "wavfile/stream_target.h"
 #ifdef _WIN32
 #include "cli/windows/console_win.h"
 #include "cli/windows/window_program_win.h"
@@ -156,7 +156,7 @@ int ListDevices(bool stdout_closed)
   return StdoutWritten(false);
 }
 
-int RenderFile(const RenderSettings& settings)
+int RenderWithWarnings(const RenderSettings& settings)
 {
   // Past a file size limit, a failed write and its reason instead of a kill;
   // a closed pipe on stderr or stdout, a failed write instead of a kill.
@@ -166,10 +166,8 @@ int RenderFile(const RenderSettings& settings)
 #endif
   for (const std::string& warning : RenderWarnings(settings))
     Say(warning);
-  RenderOutput output{Say, nullptr};
-  if (!settings.quiet && settings.frames > static_cast<std::uint64_t>(kSampleRate) && StderrIsTerminal())
-    output.progress = stderr;
-  return Render(settings, output);
+  const bool bar = !settings.quiet && settings.frames > static_cast<std::uint64_t>(kSampleRate) && StderrIsTerminal();
+  return RenderFile(settings, Say, bar ? stderr : nullptr);
 }
 
 int PlayOnDevice(const Command& command)
@@ -206,16 +204,10 @@ int main(int argc, char* argv[])
     // A closed one stands as /dev/null, where /dev/stdout then leads.
     if (stdout_closed && (command.render.path == "-" || LinksToStandardOutput(command.render.path)))
       return StdoutWritten(stdout_closed);
-    return RenderFile(command.render);
+    return RenderWithWarnings(command.render);
   case Action::play: return PlayOnDevice(command);
   case Action::render_signal:
-    switch (RenderSignal(*command.signal, Say)) {
-    case SignalRenderEnd::written: return kExitDone;
-    case SignalRenderEnd::refused: return kExitBadInput;
-    case SignalRenderEnd::failed:
-    case SignalRenderEnd::stopped: return kExitFailed;
-    }
-    return kExitFailed;
+    return ExitCodeOf(RenderSignal(*command.signal, Say));
   case Action::play_signal:
     return PlaySignal(*command.signal, command.device,
                       PlayOutput{Say, !command.signal->quiet && StderrIsTerminal() ? stderr : nullptr, command.verbose});

@@ -6,9 +6,7 @@
 #include <deque>
 #include <memory>
 
-#include "cli/controls.h"
 #include "cli/status_line.h"
-#include "cli/view.h"
 #include "devices/device_choice.h"
 #include "devices/loop.h"
 #ifndef _WIN32
@@ -18,8 +16,10 @@
 #include "devices/wake.h"
 #include "devices/waveout_real.h"
 #include "engine/engine_thread.h"
+#include "engine/frame_clock_controls.h"
 #include "engine/globalmem.h"
 #include "engine/interruption.h"
+#include "engine/line_view.h"
 #include "engine/messages.h"
 #include "synth/numtext.h"
 
@@ -73,10 +73,10 @@ struct PlayState {
 // What the generator reports, on the engine's thread, where the controls'
 // model it feeds runs on the frame clock; what the main thread shows goes
 // there through its loop, and nothing here waits.
-class PlayView final : public CommandLineView {
+class PlayView final : public LineView {
 public:
   PlayView(PlayState& state, Loop& main, Say say)
-      : CommandLineView([&main, say](const std::string& line) { main.Post([say, line] { say(line); }); }),
+      : LineView([&main, say](const std::string& line) { main.Post([say, line] { say(line); }); }),
         state_(state),
         main_(main)
   {
@@ -88,7 +88,7 @@ public:
     open_failed = true;
     Update([code](PlayState& s) { s.open_failure = code; });
 #ifdef _WIN32
-    CommandLineView::ShowOpenFailure(code);
+    LineView::ShowOpenFailure(code);
 #endif
   }
   void ShowDeviceStopped(MMRESULT code) override
@@ -97,7 +97,7 @@ public:
   }
   void ShowStarted(speeds speed, std::int32_t f_min) override
   {
-    CommandLineView::ShowStarted(speed, f_min);
+    LineView::ShowStarted(speed, f_min);
     if (IsStreamedSpeed(speed))
       ShowFrequencyNow(static_cast<long double>(f_min), 0);
   }
@@ -107,7 +107,7 @@ public:
   }
   void ShowClosed() override
   {
-    CommandLineView::ShowClosed();
+    LineView::ShowClosed();
     if (on_closed)
       on_closed();
   }
@@ -189,7 +189,7 @@ private:
   RealWaveOut& device_;
   PlayView& view_;
   EngineThread& thread_;
-  CommandLineControls controls_;
+  FrameClockControls controls_;
   bool finished_ = false;
 };
 

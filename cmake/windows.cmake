@@ -30,7 +30,7 @@ target_link_libraries(quorvox_cli PUBLIC quorvox_engine quorvox_devices PRIVATE 
 
 set(CMAKE_AUTOMOC ON)
 # Each Qt part's files and its windows/ folder's, and the devices' Qt side,
-# over the command line's library.
+# over the engine's library.
 file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/panel/*.cpp ${CMAKE_SOURCE_DIR}/panel/*.h
   ${CMAKE_SOURCE_DIR}/panel/windows/*.cpp ${CMAKE_SOURCE_DIR}/panel/windows/*.h
@@ -41,7 +41,7 @@ file(GLOB QUORVOX_APP_SOURCES CONFIGURE_DEPENDS
 list(FILTER QUORVOX_APP_SOURCES EXCLUDE REGEX "/panel/window_main\\.cpp$")
 add_library(quorvox_app STATIC ${QUORVOX_APP_SOURCES})
 target_include_directories(quorvox_app PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(quorvox_app PUBLIC quorvox_cli Qt6::Widgets PRIVATE winmm)
+target_link_libraries(quorvox_app PUBLIC quorvox_engine Qt6::Widgets PRIVATE winmm)
 include(cmake/about.cmake)
 # The window's icon, compiled in as on Linux.
 include(cmake/icons.cmake)
@@ -101,7 +101,7 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.cpp
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX
   "/test_(play|exact_formats|render_cli_safety|render_pulse|sound_window|waveout_rtaudio|wavfile|program_loading|surroundings|pulse_outputs|signal_files|signal_play|signals_panel_sound|signals_panel_shots)\\.cpp$|/test_sound_systems\\.h$")
 add_executable(app_tests ${APP_TEST_SOURCES})
-target_link_libraries(app_tests PRIVATE quorvox_app Qt6::Test GTest::gtest SndFile::sndfile)
+target_link_libraries(app_tests PRIVATE quorvox_app quorvox_cli Qt6::Test GTest::gtest SndFile::sndfile)
 # The tests run under Wine, which shows the build machine's files on a
 # drive of their own: the paths they are given start with it.
 set(QUORVOX_WINE_DRIVE "Z:" CACHE STRING "Wine's drive for the build machine's root")

@@ -256,10 +256,10 @@ void ControlsModel::FormCreate()
 {
   SetPosition(Bar::left_level, 12);
   SetPosition(Bar::right_level, 12);
-  Select(Group::mode, kModeLog);
-  Select(Group::range, kRangeSpeech);
-  Select(Group::speed, kSpeedFastSmooth);
-  Select(Group::channels, kChannelsInPhase);
+  Select(Group::mode, kStartMode);
+  Select(Group::range, kStartRange);
+  Select(Group::speed, kStartSpeed);
+  Select(Group::channels, kStartChannels);
   Command(command::Create{});
   SetLevels();
 }

@@ -50,8 +50,8 @@ bool WriteInverse(const SignalCommand& command, double gain, const std::function
 
 }  // namespace
 
-SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say,
-                             const std::function<bool(std::uint64_t done, std::uint64_t total)>& going_on)
+RenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say,
+                       const std::function<bool(std::uint64_t done, std::uint64_t total)>& going_on)
 {
 #ifndef _WIN32
   // Past a file size limit, a failed write and its reason instead of a kill.
@@ -61,11 +61,11 @@ SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<v
   const std::unique_ptr<signals::Rendering> rendering = signals::Rendering::Make(command.request, why);
   if (!rendering) {
     say(why);
-    return SignalRenderEnd::refused;
+    return RenderEnd::refused;
   }
   if (rendering->Frames() == 0) {
     say("--seconds S is needed: --signal " + command.request.name + " plays until stopped");
-    return SignalRenderEnd::refused;
+    return RenderEnd::refused;
   }
   const SoundFile::Layout layout =
       LayoutOf(command.request, rendering->Frames(), command.request.outputs, command.request.format);
@@ -74,14 +74,14 @@ SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<v
     const std::string refusal = path.empty() ? std::string() : SoundFile::Refusal(path, l);
     if (!refusal.empty()) {
       say(refusal);
-      return SignalRenderEnd::refused;
+      return RenderEnd::refused;
     }
   }
 
   SoundFile file;
   if (!file.Create(command.path, layout)) {
     say(file.Error());
-    return SignalRenderEnd::failed;
+    return RenderEnd::failed;
   }
   RemoveOnSignal remove(file.TemporaryPath());
   const std::size_t n = kBlock * static_cast<std::size_t>(command.request.outputs);
@@ -106,12 +106,12 @@ SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<v
     }
   }
   if (!rendering->Done() && file.Error().empty())
-    return SignalRenderEnd::stopped;  // the file's destructor leaves the name as it was
+    return RenderEnd::stopped;  // the file's destructor leaves the name as it was
   if (!file.Error().empty() || !file.Commit()) {
     say(file.Error());
-    return SignalRenderEnd::failed;
+    return RenderEnd::failed;
   }
   if (!command.inverse.empty() && !WriteInverse(command, rendering->Gain(), say))
-    return SignalRenderEnd::failed;
-  return SignalRenderEnd::written;
+    return RenderEnd::failed;
+  return RenderEnd::written;
 }

@@ -7,17 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/render_output.h"
 #include "engine/signal_command.h"
-
-enum class SignalRenderEnd {
-  written,
-  refused,  // settings that make no signal, or a file the format cannot hold
-  failed,   // a file that cannot be written
-  stopped,  // by `going_on`: no file written
-};
 
 // `say` takes one line for each refusal or failure. `going_on`, where
 // given, is told the frames written so far of those to come after each
 // block; false stops the render there.
-SignalRenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say,
-                             const std::function<bool(std::uint64_t done, std::uint64_t total)>& going_on = {});
+RenderEnd RenderSignal(const SignalCommand& command, const std::function<void(const std::string& line)>& say,
+                       const std::function<bool(std::uint64_t done, std::uint64_t total)>& going_on = {});

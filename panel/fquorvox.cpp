@@ -25,6 +25,7 @@ TfQuorvox::TfQuorvox(QuorvoxPlatform platform, QWidget* parent)
           [this](Order order) { Send(std::move(order)); },
           *engine_))
 {
+  SetControls(model_.get());
   path_->HoldInputOf(
       this, [this](QObject* receiver, QEvent* event) { return PressesExit(receiver, event); },
       [this] { return exit_asked_; });

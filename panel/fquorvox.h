@@ -13,6 +13,7 @@
 
 #include "devices/wave.h"
 #include "engine/controls_model.h"
+#include "engine/controls_report_view.h"
 #include "engine/generator.h"
 #include "engine/globalmem.h"
 
@@ -45,7 +46,7 @@ struct QuorvoxPlatform {
   bool sample_thread = false;
 };
 
-class TfQuorvox : public QWidget, private GeneratorView, private ControlsView {
+class TfQuorvox : public QWidget, private ControlsReportView, private ControlsView {
   Q_OBJECT
 
 public:
@@ -148,7 +149,7 @@ private:
   // Input that presses Exit, let through while an order waits.
   bool PressesExit(QObject* receiver, QEvent* event) const;
   // A box, unless the person has asked to exit.
-  void Tell(const std::string& text, bool warning = false);
+  void Tell(const std::string& text, bool warning = false) override;
 
   // The view of the controls' model (handlers.cpp); the handlers do not run
   // while it shows.
@@ -162,21 +163,12 @@ private:
   void ShowMessage(const std::string& text) override;
   QWidget* Widget(controls::Control control) const;
 
-  // The view of the generator (view.cpp).
-  void ShowAllocationFailed(Block what) override;
-  void ShowMemoryMissing() override;
-  void ShowRefusal(const std::string& text) override;
-  void ShowOpenFailure(MMRESULT code) override;
-  void ShowDeviceStopped(MMRESULT code) override;
-  void ShowRelockFailed(int header) override;
-  void ShowStarted(speeds speed, std::int32_t f_min) override;
-  void ShowOpened() override;
+  // The view of the generator (view.cpp): its readings shown when heard,
+  // its numbers in the person's locale.
+  std::string DecimalPoint() const override;
   void ShowFrequencyNow(long double f, std::int64_t from) override;
   void ShowLastMarker(long double f, std::int64_t from) override;
-  void ShowNoMarkerYet() override;
   void ShowClosed() override;
-  void ShowManualFrequency(Side side, long double f) override;
-  void ShowManualPosition(Side side, int position) override;
   void ShowChirpSum(double sum, std::int64_t from) override;
 
   // Readings wait until the sink plays what they name.

@@ -134,14 +134,6 @@ TTimer* NewTimer(QObject* owner, const char* name)
   return t;
 }
 
-QStringList ChannelTexts()
-{
-  QStringList texts;
-  for (const char* text : kChannelItems)
-    texts << QString::fromUtf8(text);
-  return texts;
-}
-
 }  // namespace
 
 void TfQuorvox::CreateControls()
@@ -221,7 +213,7 @@ void TfQuorvox::CreateControls()
   chkRight = CheckBox(GroupBox1, "chkRight", 64, 200, 25, 17, QStringLiteral("R"), model_->Checked(Box::right));
 
   grpChannels = RadioGroup(pnlMain, "grpChannels", 336, 248, 97, 73, QStringLiteral(" Channels "),
-                           ChannelTexts());
+                           ItemTexts(kChannelItems, &ChannelItem::text));
   grpChannels->SetItemIndex(model_->Item(controls::Group::channels));
 
   grpSetFrequency = GroupBox(pnlMain, "grpSetFrequency", 16, 128, 153, 201, QStringLiteral(" Manual Frequency "));

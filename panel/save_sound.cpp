@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -19,9 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli/render.h"
 #include "controls/numspin.h"
+#include "engine/classic_render.h"
 #include "panel/fquorvox.h"
 #include "wavfile/remove_on_signal.h"
 #include "wavfile/sound_file.h"
@@ -31,13 +29,6 @@ namespace {
 constexpr int kBarSteps = 1000;
 
 bool IsFlac(const QString& path) { return path.endsWith(QStringLiteral(".flac"), Qt::CaseInsensitive); }
-
-std::string SecondsText(double seconds)
-{
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof(text), seconds);
-  return std::string(text, end);
-}
 
 std::uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
 
@@ -109,7 +100,7 @@ bool WavToFlac(const QString& wav, const QString& flac, std::uint64_t frames,
 }  // namespace
 
 SaveResult RenderWithProgress(QWidget* parent, const QString& path,
-                              const std::function<int(const RenderOutput& output)>& render)
+                              const std::function<RenderEnd(const RenderOutput& output)>& render)
 {
 #ifndef _WIN32
   // Past a file size limit, a failed write and its reason instead of a kill.
@@ -119,14 +110,14 @@ SaveResult RenderWithProgress(QWidget* parent, const QString& path,
   std::atomic<std::uint64_t> frames{1};
   std::atomic<bool> cancel{false};
   std::string said;  // the worker's until it is joined
-  RenderOutput output{[&said](const std::string& line) { said = line; }, nullptr,
+  RenderOutput output{[&said](const std::string& line) { said = line; },
                       [&](std::uint64_t done, std::uint64_t total) {
                         written.store(done);
                         frames.store(std::max<std::uint64_t>(total, 1));
                         return !cancel.load();
                       }};
-  std::packaged_task<int()> task([&] { return render(output); });
-  std::future<int> done = task.get_future();
+  std::packaged_task<RenderEnd()> task([&] { return render(output); });
+  std::future<RenderEnd> done = task.get_future();
   std::thread worker(std::move(task));
 
   QProgressDialog progress(QStringLiteral("Writing %1").arg(path), QStringLiteral("Cancel"), 0, kBarSteps, parent);
@@ -154,9 +145,9 @@ SaveResult RenderWithProgress(QWidget* parent, const QString& path,
     cancel.store(true);
   worker.join();
   SaveResult result;
-  result.code = done.get();
+  result.end = done.get();
   result.said = QString::fromStdString(said);
-  result.cancelled = cancel.load() && result.code != kExitDone;
+  result.cancelled = cancel.load() && result.end != RenderEnd::written;
   return result;
 }
 
@@ -184,38 +175,41 @@ QString SaveClassicSound(TfQuorvox& window, const QString& path, std::optional<d
     return QStringLiteral("cannot make a temporary folder: %1").arg(temporary.errorString());
   const QString wav = flac ? temporary.filePath(QStringLiteral("render.wav")) : path;
 
-  std::vector<std::string> args = {"--render", wav.toStdString()};
-  for (std::string& a : ArgumentsOfControls(controls))
-    args.push_back(std::move(a));
-  const int speed = controls.Item(controls::Group::speed);
-  if (seconds && !(speed == kSpeedSlow && *seconds >= kSlowSweepSeconds))
-    args.push_back("--seconds=" + SecondsText(*seconds));
-  if (speed == kSpeedWhite || speed == kSpeedPink)
-    args.push_back("--seed=" + std::to_string(seed));
-  args.emplace_back("--quiet");
-  const Command command = ReadCommandLine(args);
-  if (command.action != Action::render)
-    return QString::fromStdString(command.error);
+  RenderSettings settings = SettingsOfControls(controls);
+  settings.path = wav.toStdString();
+  if (const std::string why = SettingsRefusal(settings); !why.empty())
+    return QString::fromStdString(why);
+  if (settings.speed == kSpeedWhite || settings.speed == kSpeedPink)
+    settings.seed = seed;
+  if (settings.speed == kSpeedSlow && (!seconds || *seconds >= kSlowSweepSeconds)) {
+    settings.frames = kSlowSweepFrames;  // it ends by itself
+  } else if (!seconds) {
+    return QStringLiteral("a length is needed: only a slow sweep ends by itself");
+  } else if (const std::optional<std::uint64_t> frames = RenderFrames(*seconds)) {
+    settings.frames = *frames;
+  } else {
+    return QStringLiteral("a length from one frame to %1 s is needed, not %2 s").arg(kMaxRenderSeconds).arg(*seconds);
+  }
 
   const SaveResult result = RenderWithProgress(&window, path, [&](const RenderOutput& output) {
         // A FLAC file's bar: the render's half, then the encoding's.
-        const std::uint64_t frames = command.render.frames;
-        const int code = Render(command.render, flac ? RenderOutput{output.say, nullptr, [&](std::uint64_t done, std::uint64_t) {
-                                                         return output.going(done, 2 * frames);
-                                                       }}
-                                                     : output);
-        if (code != kExitDone || !flac)
-          return code;
+        const std::uint64_t frames = settings.frames;
+        const RenderEnd end = Render(settings, flac ? RenderOutput{output.say, [&](std::uint64_t done, std::uint64_t) {
+                                                        return output.going(done, 2 * frames);
+                                                      }}
+                                                    : output);
+        if (end != RenderEnd::written || !flac)
+          return end;
         std::string why;
         const auto going = [&](std::uint64_t done) { return output.going(frames + done, 2 * frames); };
         if (!WavToFlac(wav, path, frames, going, why)) {
           if (!why.empty())
             output.say(why);
-          return kExitFailed;
+          return why.empty() ? RenderEnd::stopped : RenderEnd::failed;
         }
-        return kExitDone;
+        return RenderEnd::written;
       });
-  if (result.code == kExitDone || result.cancelled)
+  if (result.end == RenderEnd::written || result.cancelled)
     return QString();
   return result.said.isEmpty() ? QStringLiteral("the sound could not be saved") : result.said;
 }

@@ -10,14 +10,15 @@
 #include <functional>
 #include <optional>
 
+#include "engine/render_output.h"
+
 class QWidget;
 class TfQuorvox;
-struct RenderOutput;
 
-// How a render ended: its exit code (cli/exit_codes.h), its last line, and
-// whether Cancel (or the program's end) stopped it.
+// How a render ended, its last line, and whether Cancel (or the program's
+// end) stopped it.
 struct SaveResult {
-  int code = 0;
+  RenderEnd end = RenderEnd::written;
   QString said;
   bool cancelled = false;
 };
@@ -25,7 +26,7 @@ struct SaveResult {
 // Runs `render` with a progress box over `parent` until it ends; it tells
 // `output.going` how far it is, which Cancel makes false.
 SaveResult RenderWithProgress(QWidget* parent, const QString& path,
-                              const std::function<int(const RenderOutput& output)>& render);
+                              const std::function<RenderEnd(const RenderOutput& output)>& render);
 
 // Asks for the file to save to; empty when the person cancels. The
 // extension of the type chosen is added where the name has none of ours.

@@ -1,5 +1,6 @@
-// What the generator reports, as the window shows it: its texts, the
-// controls a run locks, and the readings.
+// What the generator reports, as the window shows it beyond what every view
+// of the controls' model shows (engine/controls_report_view.h): the readings,
+// once heard, and the numbers in the person's locale.
 #include "panel/fquorvox.h"
 
 #include <QLocale>
@@ -7,26 +8,7 @@
 
 #include <algorithm>
 
-#include "engine/messages.h"
-
-void TfQuorvox::ShowAllocationFailed(Block what) { Tell(AllocationFailedText(what)); }
-
-void TfQuorvox::ShowMemoryMissing() { Tell(MemoryMissingText()); }
-
-void TfQuorvox::ShowRefusal(const std::string& text) { Tell(text); }
-
-void TfQuorvox::ShowOpenFailure(MMRESULT code)
-{
-  Tell(OpenFailureText(code, QLocale().decimalPoint().toStdString()), true);
-}
-
-void TfQuorvox::ShowDeviceStopped(MMRESULT code) { Tell(DeviceStoppedText(code)); }
-
-void TfQuorvox::ShowRelockFailed(int header) { Tell(RelockFailedText(header)); }
-
-void TfQuorvox::ShowStarted(speeds speed, std::int32_t f_min) { model_->Started(speed, f_min); }
-
-void TfQuorvox::ShowOpened() { model_->Opened(); }
+std::string TfQuorvox::DecimalPoint() const { return QLocale().decimalPoint().toStdString(); }
 
 void TfQuorvox::ShowFrequencyNow(long double f, std::int64_t from)
 {
@@ -35,19 +17,13 @@ void TfQuorvox::ShowFrequencyNow(long double f, std::int64_t from)
 
 void TfQuorvox::ShowLastMarker(long double f, std::int64_t from) { ShowWhenHeard({Reading::Kind::marker, f, from}); }
 
-void TfQuorvox::ShowNoMarkerYet() { model_->NoMarkerYet(); }
-
 void TfQuorvox::ShowClosed()
 {
   // What the run still had to say is no longer heard.
   readings_.clear();
   readings_clock_->stop();
-  model_->Closed();
+  ControlsReportView::ShowClosed();
 }
-
-void TfQuorvox::ShowManualFrequency(Side side, long double f) { model_->ManualFrequency(side, f); }
-
-void TfQuorvox::ShowManualPosition(Side side, int position) { model_->MovedForLock(side, position); }
 
 void TfQuorvox::ShowChirpSum(double sum, std::int64_t from) { ShowWhenHeard({Reading::Kind::chirp_sum, sum, from}); }
 

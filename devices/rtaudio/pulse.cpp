@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -488,15 +489,27 @@ bool PulseOutput::GraphTakesRate(const char* name, SinkState* sink)
       !Wait(pa_stream_trigger(stream_, &OnDone, this)))
     return false;
   // A switch suspends the graph's nodes and starts them again at the new
-  // rate: some milliseconds, longer on a busy machine.
-  constexpr int kWaitMs = 2000, kStepMs = 10;
-  for (int waited = 0; waited < kWaitMs && !failed_; waited += kStepMs) {
+  // rate: some milliseconds, longer on a busy machine. The sink may first
+  // be seen running at its old rate, the stream not yet in the graph: a
+  // switch follows within 10 ms at a load of 45 on 15 cores. A sink that
+  // runs at another rate for kSettleMs stays there.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kWait = std::chrono::milliseconds(2000), kSettle = std::chrono::milliseconds(500);
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> running_elsewhere;
+  while (!failed_ && Clock::now() - start < kWait) {
     if (!SinkNow(name, sink))
       return false;
-    if (sink->running)
-      return sink->sample_spec.rate == client_.Format().rate;
+    if (sink->running) {
+      if (sink->sample_spec.rate == client_.Format().rate)
+        return true;
+      if (!running_elsewhere)
+        running_elsewhere = Clock::now();
+      else if (Clock::now() - *running_elsewhere >= kSettle)
+        return false;
+    }
     pa_threaded_mainloop_unlock(loop_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pa_threaded_mainloop_lock(loop_);
   }
   return false;

@@ -14,7 +14,6 @@
 
 #include <cmath>
 
-#include "cli/render.h"  // RenderOutput, as Save sound as takes it
 #include "panel/save_sound.h"
 #include "panel/signals/scope_view.h"
 #include "panel/signals/speaker_check_view.h"
@@ -367,13 +366,13 @@ bool SignalsPanel::SaveSoundAs(const QString& path)
   command.quiet = true;
   const SaveResult result =
       RenderWithProgress(this, path, [&](const RenderOutput& output) {
-        return RenderSignal(command, output.say, output.going) == SignalRenderEnd::written ? 0 : 1;
+        return RenderSignal(command, output.say, output.going);
       });
   if (result.cancelled) {
     Say(QStringLiteral("Not saved: cancelled"));
     return false;
   }
-  if (result.code != 0) {
+  if (result.end != RenderEnd::written) {
     Say(result.said.startsWith(QStringLiteral("--seconds")) ? QStringLiteral("set a length: ") + result.said
                                                             : result.said);
     return false;

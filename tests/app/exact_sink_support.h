@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -74,16 +75,16 @@ public:
                   QStringLiteral("--channel-map=") + map.join(QLatin1Char(','))});
     if (!parec_.waitForStarted(5000))
       return testing::AssertionFailure() << "parec did not start";
+    // Listed among the source outputs is not yet recording: a stream starts
+    // a while after, and a sound played meanwhile is heard cut. Its first
+    // bytes in the file (the monitor's silence) tell it records.
+    const QString file = dir_.filePath(QStringLiteral("monitor.raw"));
     for (int i = 0; i < 250; ++i) {
-      QProcess list;
-      list.start(QStringLiteral("pactl"),
-                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
-      list.waitForFinished(5000);
-      if (!list.readAllStandardOutput().trimmed().isEmpty())
+      if (QFileInfo(file).size() > 0)
         return testing::AssertionSuccess();
       QThread::msleep(20);
     }
-    return testing::AssertionFailure() << "parec did not attach to the monitor";
+    return testing::AssertionFailure() << "parec recorded nothing from the monitor";
   }
 
   std::vector<char> Stop()

@@ -174,8 +174,8 @@ TEST(Render, TheEngineRendersWhatTheWindowPlays)
     through_window.path = PathIn(dir, "window.wav");
 
     std::vector<std::string> engine_lines, window_lines;
-    const int engine_code = Render(command.render, {[&](const std::string& l) { engine_lines.push_back(l); }});
-    const int window_code =
+    const RenderEnd engine_code = Render(command.render, {[&](const std::string& l) { engine_lines.push_back(l); }});
+    const RenderEnd window_code =
         RenderThroughTheWindow(through_window, {[&](const std::string& l) { window_lines.push_back(l); }});
     EXPECT_EQ(engine_code, window_code);
     EXPECT_EQ(engine_lines, window_lines);

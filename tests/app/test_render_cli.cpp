@@ -34,7 +34,7 @@ TEST(RenderProgram, BadInputIsRefusedInOneLineWithNoFile)
       {Args({"--render", "out.wav", "--speed", "medium", "--seconds", "1"}),
        "--speed takes fast-smooth, fast-stepped, slow, manual, white, pink or no-sweep, not \"medium\""},
       {Args({"--render", "out.wav", "--range=mid", "--seconds", "1"}), "--range takes wide, hf, speech or lf"},
-      {Args({"--render", "out.wav", "--mode", "exp", "--seconds", "1"}), "--mode takes log or linear"},
+      {Args({"--render", "out.wav", "--mode", "exp", "--seconds", "1"}), "--mode takes linear or log"},
       {Args({"--render", "out.wav", "--channels", "mono", "--seconds", "1"}),
        "--channels takes in-phase, reverse or independent"},
       {Args({"--render", "out.wav", "--level", "27", "--seconds", "1"}), "--level takes a whole number of steps from 0 to 26"},

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/render.h"
+#include "cli/file_render.h"
+#include "engine/classic_render.h"
 
 namespace rendertest {
 
@@ -52,7 +53,7 @@ inline Rendered RenderHere(const std::vector<std::string>& args)
     ADD_FAILURE() << "not a render: " << c.error;
     return r;
   }
-  r.code = Render(c.render, RenderOutput{[&](const std::string& line) { r.lines.push_back(line); }, nullptr});
+  r.code = ExitCodeOf(Render(c.render, RenderOutput{[&](const std::string& line) { r.lines.push_back(line); }}));
   return r;
 }
 

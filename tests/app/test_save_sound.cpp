@@ -134,6 +134,14 @@ TEST(SaveSoundAs, WhatCannotBeSavedIsOneLineAndWritesNothing)
          w.grpChannels->SetItemIndex(0);
        },
        "levels.wav", QStringLiteral("levels differ")},
+      // Likewise the manual positions, set apart unlocked, then locked.
+      {[](TfQuorvox& w) {
+         w.grpSweepSpeed->SetItemIndex(3);
+         w.cbLockFreq->click();
+         w.tkbLeftFrequency->SetPosition(40);
+         w.cbLockFreq->click();
+       },
+       "manual.wav", QStringLiteral("manual positions differ")},
   };
   QTemporaryDir dir;
   for (const auto& [set, file, word] : cases) {
@@ -193,12 +201,15 @@ TEST(SaveSoundAs, CancelLeavesTheNameAsItWasAndTheWindowRuns)
     SignalsPanel panel(w.device, presets.path().toStdString());
     ASSERT_TRUE(panel.ShowSettings({{"signal", "pink"}, {"seconds", "3600"}}));
     QWidget& over = classic ? static_cast<QWidget&>(f) : panel;
-    int ticks = 0;  // the window's loop goes on while the render runs
+    // The window's loop goes on while the render runs: Cancel is pressed
+    // once it has turned a few times with the bar moving, which a loaded
+    // machine's render may reach within fewer turns than a quiet one's.
+    int ticks = 0;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
       ++ticks;
       auto* progress = over.findChild<QProgressDialog*>();
-      if (progress && progress->isVisible() && progress->value() > 0)
+      if (ticks > 5 && progress && progress->isVisible() && progress->value() > 0)
         progress->findChild<QPushButton*>()->click();  // its Cancel
     });
     cancel.start(20);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -132,19 +133,19 @@ public:
                                            QStringLiteral("--channels=2")});
     if (!parec_.waitForStarted(5000))
       return testing::AssertionFailure() << "parec did not start";
+    // Listed among the source outputs is not yet recording: its first bytes
+    // in the file (the monitor's silence) tell it records.
+    const QString file = dir_.filePath(QStringLiteral("monitor.raw"));
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 5000) {
-      QByteArray list;
-      if (Run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")},
-              QProcessEnvironment::systemEnvironment(), &list) == 0 &&
-          !list.trimmed().isEmpty())
+      if (QFileInfo(file).size() > 0)
         return testing::AssertionSuccess();
       if (parec_.state() == QProcess::NotRunning)
         return testing::AssertionFailure() << "parec ended: " << parec_.readAllStandardError().constData();
       QThread::msleep(20);
     }
-    return testing::AssertionFailure() << "parec did not attach to testsink.monitor within 5 s";
+    return testing::AssertionFailure() << "parec recorded nothing from testsink.monitor within 5 s";
   }
 
   // Stops recording; the interleaved samples recorded.

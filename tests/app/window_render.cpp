@@ -63,12 +63,12 @@ void ApplySettings(TfQuorvox& w, const RenderSettings& s)
 
 }  // namespace
 
-int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& output)
+RenderEnd RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& output)
 {
   WavFile file;
   if (!file.Create(settings.path)) {
     output.say(file.Error());
-    return kExitFailed;
+    return RenderEnd::failed;
   }
   TextDialogs dialogs([&](const std::string& line) { output.say(line); });
   GlobalMemory memory;
@@ -83,7 +83,7 @@ int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& o
   ApplySettings(window, settings);
   window.btnStart->click();
   if (device.Opens() == 0)
-    return kExitBadInput;  // the window refused to start, and its message said why
+    return RenderEnd::refused;  // the window refused to start, and its message said why
 
   // One buffer at a time, with the window's notifications handled between
   // two, as they would be between two buffers of a sound card. A timer due
@@ -104,7 +104,7 @@ int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& o
     if (idle > kIdleRounds) {
       output.say("the window stopped giving the device sound after " + std::to_string(device.PlayedFrames()) +
                  " frames; no file was written");
-      return kExitFailed;
+      return RenderEnd::failed;
     }
   }
   // The window hears of a failed device first and stops as it would; then
@@ -115,7 +115,7 @@ int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& o
   QCoreApplication::sendPostedEvents();
   if (!file.Commit()) {
     output.say(file.Error());
-    return kExitFailed;
+    return RenderEnd::failed;
   }
-  return kExitDone;
+  return RenderEnd::written;
 }

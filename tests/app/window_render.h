@@ -4,8 +4,8 @@
 // program renders through the engine alone; the tests hold the two equal.
 #pragma once
 
-#include "cli/cli.h"
-#include "cli/render.h"
+#include "engine/render_output.h"
+#include "engine/render_settings.h"
 
-// Needs a QApplication. Returns an exit code of cli.h.
-int RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& output);
+// Needs a QApplication.
+RenderEnd RenderThroughTheWindow(const RenderSettings& settings, const RenderOutput& output);

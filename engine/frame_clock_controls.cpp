@@ -1,4 +1,4 @@
-#include "cli/controls.h"
+#include "engine/frame_clock_controls.h"
 
 #include <algorithm>
 
@@ -14,13 +14,13 @@ constexpr std::int64_t kTimerFrames = 44100;  // the timers' 1000 ms, in frames
 
 }  // namespace
 
-CommandLineControls::CommandLineControls(ControlsModel::Send send, const Engine& engine,
-                                         std::function<void(const std::string&)> say)
+FrameClockControls::FrameClockControls(ControlsModel::Send send, const Engine& engine,
+                                       std::function<void(const std::string&)> say)
     : say_(std::move(say)), model_(*this, std::move(send), engine)
 {
 }
 
-void CommandLineControls::StartWith(const RenderSettings& s)
+void FrameClockControls::StartWith(const RenderSettings& s)
 {
   model_.FormCreate();
   if (s.seed)
@@ -29,7 +29,7 @@ void CommandLineControls::StartWith(const RenderSettings& s)
   model_.btnStartClick();
 }
 
-void CommandLineControls::Apply(const RenderSettings& s)
+void FrameClockControls::Apply(const RenderSettings& s)
 {
   ControlsModel& m = model_;
   m.Select(Group::channels, s.channels);
@@ -64,7 +64,7 @@ void CommandLineControls::Apply(const RenderSettings& s)
   }
 }
 
-void CommandLineControls::ShowTimer(Clock clock, bool enabled)
+void FrameClockControls::ShowTimer(Clock clock, bool enabled)
 {
   Timer& timer = timers_[static_cast<int>(clock)];
   if (enabled == timer.enabled)
@@ -76,7 +76,7 @@ void CommandLineControls::ShowTimer(Clock clock, bool enabled)
   }
 }
 
-void CommandLineControls::AdvanceTo(std::int64_t frames)
+void FrameClockControls::AdvanceTo(std::int64_t frames)
 {
   for (;;) {
     Timer* next = nullptr;
@@ -95,7 +95,7 @@ void CommandLineControls::AdvanceTo(std::int64_t frames)
   now_ = std::max(now_, frames);
 }
 
-std::int64_t CommandLineControls::UntilNextDue() const
+std::int64_t FrameClockControls::UntilNextDue() const
 {
   std::int64_t due = -1;
   for (const Timer& t : timers_)

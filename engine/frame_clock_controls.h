@@ -1,21 +1,22 @@
-// The window's controls on the command line: the engine's model of them,
-// set as the settings say in the order a person working down the window
-// sets them, shown nowhere but in its messages. Its two timers run on a
-// clock of frames of audio (AdvanceTo), as a listener would hear them fire.
+// The window's controls with no window, as a render and a play set them:
+// the engine's model of them, set as the settings say in the order a person
+// working down the window sets them, shown nowhere but in its messages. Its
+// two timers run on a clock of frames of audio (AdvanceTo), as a listener
+// would hear them fire.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "cli/cli.h"
 #include "engine/controls_model.h"
+#include "engine/render_settings.h"
 
-class CommandLineControls final : private ControlsView {
+class FrameClockControls final : private ControlsView {
 public:
   // `say` takes the window's plain messages (the speed group's note).
-  CommandLineControls(ControlsModel::Send send, const Engine& engine,
-                      std::function<void(const std::string&)> say);
+  FrameClockControls(ControlsModel::Send send, const Engine& engine,
+                     std::function<void(const std::string&)> say);
 
   ControlsModel& Model() { return model_; }
 

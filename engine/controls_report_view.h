@@ -1,25 +1,19 @@
-// The generator's reports as the command line shows them: its messages one
-// line each, through `say`; what the controls show, to the controls' model.
-// Readings are left to a view that shows them (--play).
+// The generator's reports to a view whose controls are the engine's model
+// of them (ControlsModel): what a run does to the controls goes to the
+// model, each message to the view as one text. The window and a run with
+// no window both show them so; readings are the view's to show when heard.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 
 #include "engine/generator.h"
 
 class ControlsModel;
 
-class CommandLineView : public GeneratorView {
+class ControlsReportView : public GeneratorView {
 public:
-  using Say = std::function<void(const std::string& line)>;
-  explicit CommandLineView(Say say) : say_(std::move(say)) {}
-
   void SetControls(ControlsModel* controls) { controls_ = controls; }
-  // While muted, messages are dropped: after a failure already told.
-  void SetMuted(bool muted) { muted_ = muted; }
-  // A plain message of the window's, on one line.
-  void Tell(const std::string& text);
 
   void ShowAllocationFailed(Block what) override;
   void ShowMemoryMissing() override;
@@ -37,8 +31,14 @@ public:
   void ShowManualPosition(Side side, int position) override;
   void ShowChirpSum(double, std::int64_t) override {}
 
+  // A message; `warning`: the device would not open.
+  virtual void Tell(const std::string& text, bool warning = false) = 0;
+
+protected:
+  ~ControlsReportView() = default;
+  // The decimal point of the numbers in a message.
+  virtual std::string DecimalPoint() const { return "."; }
+
 private:
-  Say say_;
   ControlsModel* controls_ = nullptr;
-  bool muted_ = false;
 };

@@ -1,4 +1,4 @@
-#include "cli/render_target.h"
+#include "wavfile/stream_target.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
