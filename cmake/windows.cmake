@@ -69,13 +69,24 @@ set_target_properties(quorvox_window PROPERTIES PREFIX "" OUTPUT_NAME quorvox-wi
 target_link_libraries(quorvox_window PRIVATE quorvox_app)
 configure_file(data/windows/quorvox.manifest.in ${CMAKE_BINARY_DIR}/quorvox.manifest @ONLY)
 set_property(SOURCE ${CMAKE_BINARY_DIR}/quorvox.rc APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/quorvox.manifest)
+# What the two programs share, the whole command line and all below it,
+# is one DLL beside them, quorvox-program.dll: carried in each, it took
+# the install past its 30 MB. Each program is then its main() alone.
+file(WRITE ${CMAKE_BINARY_DIR}/program_library.cpp "// The program's code: the archives linked whole into quorvox-program.dll.\n")
+add_library(quorvox_program SHARED ${CMAKE_BINARY_DIR}/program_library.cpp)
+set_target_properties(quorvox_program PROPERTIES PREFIX "" OUTPUT_NAME quorvox-program AUTOMOC OFF)
+target_link_libraries(quorvox_program PRIVATE
+  -Wl,--whole-archive quorvox_cli quorvox_engine quorvox_devices quorvox_wavfile quorvox_synth -Wl,--no-whole-archive)
+target_link_options(quorvox_program PRIVATE -Wl,--export-all-symbols)
 add_executable(quorvox WIN32 cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
 add_executable(quorvox_console cli/main.cpp ${CMAKE_BINARY_DIR}/quorvox.rc ${QUORVOX_ICO})
 set_target_properties(quorvox_console PROPERTIES OUTPUT_NAME quorvox SUFFIX .com)
 target_compile_definitions(quorvox_console PRIVATE QUORVOX_CONSOLE_PROGRAM)
 foreach(program quorvox quorvox_console)
   set_target_properties(${program} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(${program} PRIVATE quorvox_cli)
+  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${program} PRIVATE UNICODE _UNICODE NOMINMAX)
+  target_link_libraries(${program} PRIVATE quorvox_program)
   target_compile_definitions(${program} PRIVATE QUORVOX_VERSION="${PROJECT_VERSION}")
   add_dependencies(${program} quorvox_window)
 endforeach()

@@ -40,8 +40,9 @@ runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 package=$build/Quorvox
 rm -rf "$package" "$build/Quorvox-windows-x64.zip"
 mkdir -p "$package/platforms" "$package/styles"
-# The window program, its console companion and the window's module.
-cp "$build/quorvox.exe" "$build/quorvox.com" "$build/quorvox-window.dll" "$package/"
+# The window program, its console companion, the code they share and the
+# window's module.
+cp "$build/quorvox.exe" "$build/quorvox.com" "$build/quorvox-program.dll" "$build/quorvox-window.dll" "$package/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" \
   "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$package/"
 # The window's platform, and the one a render runs on with no window.
