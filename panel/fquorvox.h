@@ -134,7 +134,7 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  friend class TfQuorvoxProbe;  // tests read the generator state
+  friend class TfQuorvoxProbe;  // tests reach the engine
 
   // Window: builds every control and binds its events (layout.cpp).
   void CreateControls();

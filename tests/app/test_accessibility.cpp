@@ -88,7 +88,7 @@ TEST(Accessibility, SlidersReadOutWhatTheyDo)
     EXPECT_EQ(f.lblLeftLevel->text(), QStringLiteral("-%1").arg(l.step));
     EXPECT_EQ(value(f.tkbLeftLevel), QString::fromLatin1(l.reads));
     EXPECT_EQ(value(f.tkbRightLevel), QString::fromLatin1(l.reads));  // in phase: moved with it
-    EXPECT_NEAR(-20.0 * std::log10(static_cast<double>(w.Probe().left_amplitude())), l.dB, 1e-9);
+    EXPECT_NEAR(-20.0 * std::log10(static_cast<double>(w.EngineState().left_amplitude)), l.dB, 1e-9);
   }
   f.chkRight->click();
   EXPECT_EQ(value(f.tkbRightLevel), QStringLiteral("Off"));
@@ -110,7 +110,7 @@ TEST(Accessibility, TheMarkerReadingIsEnabledWhileASlowSweepPlays)
   f.grpSweepSpeed->SetItemIndex(kSlow);
   f.chkOctaveMarker->setChecked(true);
   f.btnStartClick(&f);
-  ASSERT_TRUE(w.Probe().sweep_running());
+  ASSERT_TRUE(w.Probe().Playing());
   ASSERT_FALSE(f.grpOctaveMarkers->isEnabled());
   EXPECT_FALSE(disabled(f.lblLastMarker));
   EXPECT_TRUE(disabled(f.chkOctaveMarker));  // locked for the run, and read so

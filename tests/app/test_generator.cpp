@@ -1,5 +1,4 @@
-// The generator's state after creation and release, refused memory, and the
-// table and oscillator methods of the window.
+// The window's memory: all given back at its end, and refused memory told once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,61 +6,6 @@
 #include "tests/app/probe.h"
 
 namespace {
-
-TEST(Generator, StateAfterCreation)
-{
-  WindowFixture w;
-  w.Open();
-  auto g = w.Probe();
-  EXPECT_FALSE(g.left_sine_table_valid());
-  EXPECT_FALSE(g.right_sine_table_valid());
-  EXPECT_EQ(g.present_left_amplitude(), -1.0L);
-  EXPECT_EQ(g.present_right_amplitude(), -1.0L);
-  EXPECT_EQ(g.hWave_out(), 0);
-  EXPECT_FALSE(g.sweep_running());
-  EXPECT_FALSE(g.shutoff());
-  EXPECT_EQ(g.chunk_freq(), nullptr);
-  EXPECT_TRUE(g.locked_frequencies());
-  EXPECT_EQ(g.out_level(), out_levels::phase_normal);
-  EXPECT_EQ(g.chunk_ms(), 250);
-  EXPECT_EQ(g.slow_sweep_time(), 45000);
-  EXPECT_EQ(g.slow_sweep_chunks(), 180);
-  EXPECT_EQ(g.buffer_bytes(), 114660);
-
-  const WAVEFORMATEX& pcm = g.pcm();
-  EXPECT_EQ(pcm.wFormatTag, 1);
-  EXPECT_EQ(pcm.nChannels, 2);
-  EXPECT_EQ(pcm.nSamplesPerSec, 44100u);
-  EXPECT_EQ(pcm.nAvgBytesPerSec, 176400u);
-  EXPECT_EQ(pcm.nBlockAlign, 4);
-  EXPECT_EQ(pcm.wBitsPerSample, 16);
-  EXPECT_EQ(pcm.cbSize, 0);
-
-  // Headers and buffers exist, zero-filled, tables exist.
-  ASSERT_NE(g.p_wave_hdr1(), nullptr);
-  ASSERT_NE(g.p_wave_hdr2(), nullptr);
-  ASSERT_NE(g.p_buffer1(), nullptr);
-  ASSERT_NE(g.p_buffer2(), nullptr);
-  EXPECT_EQ(g.p_wave_hdr1()->dwBufferLength, 0u);
-  for (const audio_sample s : *g.p_buffer1())
-    ASSERT_EQ(s, 0);
-  for (const audio_sample s : *g.p_buffer2())
-    ASSERT_EQ(s, 0);
-  EXPECT_NE(g.left_sine_table(), nullptr);
-  EXPECT_NE(g.right_sine_table(), nullptr);
-  EXPECT_FALSE(g.GeneratorMemoryMissing());
-  EXPECT_TRUE(w.dialogs.messages.isEmpty());
-}
-
-TEST(Generator, SpeedOrdinalsSplitLoopedFromStreamed)
-{
-  const speeds looped[] = {speeds::fast_stepped, speeds::fast_smooth, speeds::white, speeds::pink};
-  const speeds streamed[] = {speeds::slow, speeds::programmed, speeds::manual, speeds::no_sweep};
-  for (speeds s : looped)
-    EXPECT_TRUE(IsLoopedSpeed(s) && !IsStreamedSpeed(s));
-  for (speeds s : streamed)
-    EXPECT_TRUE(IsStreamedSpeed(s) && !IsLoopedSpeed(s));
-}
 
 TEST(Generator, ReleaseGivesBackEverything)
 {
@@ -90,63 +34,16 @@ TEST(Generator, RefusedMemoryIsToldOnceAndTheWindowStillOpens)
     w.memory.SetRefusal([&](std::size_t bytes) { return bytes == c.refusedSize; });
     TfQuorvox& f = w.Open();
     EXPECT_EQ(w.dialogs.messages, QStringList{QString::fromLatin1(c.message)});
-    EXPECT_TRUE(w.Probe().GeneratorMemoryMissing());
+    EXPECT_TRUE(w.EngineState().GeneratorMemoryMissing());
     f.show();
     EXPECT_TRUE(f.isVisible());
     // A table that is not there is never built.
-    auto g = w.Probe();
+    Generator& g = w.EngineState();
     g.ValidateLeftTable();
     g.ValidateRightTable();
     w.window.reset();
     EXPECT_EQ(w.memory.LiveBlocks(), 0);
   }
-}
-
-TEST(Generator, TablesFollowAmplitudeAndRelation)
-{
-  WindowFixture w;
-  w.Open();
-  auto g = w.Probe();
-  g.left_amplitude() = 0.5L;
-  g.right_amplitude() = 0.5L;
-  g.out_level() = out_levels::phase_reverse;
-  g.left_sine_table_valid() = false;
-  g.right_sine_table_valid() = false;
-  g.ValidateLeftTable();
-  g.ValidateRightTable();
-  EXPECT_TRUE(g.left_sine_table_valid());
-  EXPECT_TRUE(g.right_sine_table_valid());
-  EXPECT_EQ(g.present_left_amplitude(), 0.5L);
-  EXPECT_EQ(g.present_right_amplitude(), 0.5L);  // without the reversal's sign
-  for (int k = 0; k < kSineTableSize; ++k)
-    ASSERT_EQ((*g.right_sine_table())[k], -(*g.left_sine_table())[k]) << k;
-  EXPECT_EQ((*g.left_sine_table())[8192], 16384);
-
-  // A valid table is left alone even if the amplitude moved on.
-  g.left_amplitude() = 1.0L;
-  g.ValidateLeftTable();
-  EXPECT_EQ((*g.left_sine_table())[8192], 16384);
-  EXPECT_EQ(g.present_left_amplitude(), 0.5L);
-}
-
-TEST(Generator, ToneChannelFollowsTheTable)
-{
-  WindowFixture w;
-  w.Open();
-  auto g = w.Probe();
-  g.left_amplitude() = 1.0L;
-  g.right_amplitude() = 1.0L;
-  g.ValidateLeftTable();
-  g.ValidateRightTable();
-  PBuffer b = g.p_buffer1();
-  std::int32_t pl = 0, pr = 0;
-  g.FillTone(g.right_sine_table(), b, 11025.0L, pr, 0, 4);
-  EXPECT_EQ((*b)[0], 0);
-  EXPECT_EQ((*b)[3], 32767);  // frame 1, right channel
-  EXPECT_EQ((*b)[2], 0);      // left untouched
-  g.FillTone(g.left_sine_table(), b, 11025.0L, pl, 0, 4);
-  EXPECT_EQ((*b)[2], 32767);
-  EXPECT_EQ(pl, pr);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(Look, TheMarkerReadingStaysReadableWhileASlowSweepPlays)
   f.chkOctaveMarker->setChecked(true);
   const QImage idle = f.lblLastMarker->grab().toImage();
   f.btnStartClick(&f);
-  ASSERT_TRUE(w.Probe().sweep_running());
+  ASSERT_TRUE(w.Probe().Playing());
   ASSERT_FALSE(f.grpOctaveMarkers->isEnabled());
 
   // The label is its own: enabled for the slow speed, and drawn so.

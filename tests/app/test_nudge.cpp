@@ -24,9 +24,9 @@ void Press(TfQuorvox& f, std::uint16_t key)
 // Plays the oldest queued chunk and waits for its refill.
 void PlayOne(WindowFixture& w)
 {
-  const int before = w.Probe().buffers_written();
+  const int before = w.device.counts().writes;
   ASSERT_TRUE(w.device.PlayNext());
-  ASSERT_TRUE(RunUntil([&] { return w.Probe().buffers_written() > before; }));
+  ASSERT_TRUE(RunUntil([&] { return w.device.counts().writes > before; }));
 }
 
 struct ManualNudge : ::testing::Test {
@@ -46,7 +46,7 @@ struct ManualNudge : ::testing::Test {
   }
   void TearDown() override
   {
-    if (f && w.Probe().sweep_running())
+    if (f && w.Probe().Playing())
       f->btnStartClick(f);
   }
 };
@@ -82,17 +82,17 @@ TEST(Nudge, NothingHeardInOtherSpeeds)
     f.grpSweepSpeed->SetItemIndex(item);
     f.btnStartClick(&f);
     ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
-    auto g = w.Probe();
-    const long double before = g.fl();
+    Generator& g = w.EngineState();
+    const long double before = g.fl;
     Press(f, kPageUp);
-    EXPECT_EQ(g.direction(), directions::up);  // taken, but only the manual speed acts on it
+    EXPECT_EQ(g.direction, directions::up);  // taken, but only the manual speed acts on it
     PlayOne(w);
     if (item == kNoSweep) {
-      EXPECT_EQ(g.fl(), before);
+      EXPECT_EQ(g.fl, before);
     } else {
-      EXPECT_GT(g.fl(), before);  // the plan's next entry, not a nudge
+      EXPECT_GT(g.fl, before);  // the plan's next entry, not a nudge
     }
-    EXPECT_EQ(g.direction(), directions::up);
+    EXPECT_EQ(g.direction, directions::up);
     f.btnStartClick(&f);
   }
 }

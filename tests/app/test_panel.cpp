@@ -15,17 +15,10 @@ TEST(Panel, StartUpState)
 {
   WindowFixture w;
   TfQuorvox& f = w.Open();
-  auto g = w.Probe();
   EXPECT_EQ(f.grpSweepMode->ItemText(), QStringLiteral("Log"));
   EXPECT_EQ(f.gbFrequencyRange->ItemText(), QStringLiteral("Speech  (300Hz .. 3KHz)"));
   EXPECT_EQ(f.grpSweepSpeed->ItemText(), QStringLiteral("Fast (smooth)"));
   EXPECT_EQ(f.grpChannels->ItemIndex(), 0);
-  EXPECT_EQ(g.log_lin(), modes::logarithmic);
-  EXPECT_EQ(g.range(), ranges::mf);
-  EXPECT_EQ(g.speed(), speeds::fast_smooth);
-  EXPECT_EQ(g.direction(), directions::holding);
-  EXPECT_EQ(g.f_min(), 300);
-  EXPECT_EQ(g.f_max(), 3000);
   EXPECT_EQ(f.edtF1->text(), QStringLiteral("300"));
   EXPECT_EQ(f.edtF2->text(), QStringLiteral("3000"));
   for (QLabel* l : {f.lblFMinL, f.lblFMinR, f.lblFLeft, f.lblFRight})
@@ -40,8 +33,6 @@ TEST(Panel, StartUpState)
   EXPECT_FALSE(f.chkOctaveMarker->isEnabled());
   EXPECT_FALSE(f.tkbLeftFrequency->isEnabled());
   EXPECT_TRUE(f.Timer->Enabled());
-  EXPECT_NEAR(static_cast<double>(g.left_amplitude()), 0.251189, 1e-6);
-  EXPECT_EQ(g.left_amplitude(), g.right_amplitude());
 
   // The dB scale: six labels between the level trackbars, top to bottom (on
   // their ticks: Look.TheDbScaleSitsOnItsTicks).
@@ -67,7 +58,7 @@ TEST(Panel, StartUpState)
 
   // One second on, the level timer marks both tables stale and stops.
   f.TimerTimer(&f);
-  EXPECT_FALSE(g.left_sine_table_valid());
+  EXPECT_FALSE(w.EngineState().left_sine_table_valid);
   EXPECT_EQ(f.lblFnow->text(), QString());
   EXPECT_FALSE(f.Timer->Enabled());
 }
@@ -94,7 +85,7 @@ TEST(Panel, SpeedsShowTheirControls)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
     f.grpSweepSpeed->SetItemIndex(c.item);
-    EXPECT_EQ(w.Probe().speed(), c.speed);
+    EXPECT_EQ(w.EngineState().speed, c.speed);
     EXPECT_EQ(f.edtF1->isVisibleTo(&f), c.f1);
     EXPECT_EQ(f.edtF2->isVisibleTo(&f), c.f2);
     EXPECT_EQ(f.chkOctaveMarker->isEnabled(), c.markers);
@@ -103,7 +94,7 @@ TEST(Panel, SpeedsShowTheirControls)
                                                       f.lblFMinL, f.lblFMaxR, f.lblFLeft})
       EXPECT_EQ(m->isEnabled(), c.manual);
     EXPECT_EQ(f.lblFnow->text(), QLatin1String(c.now));
-    EXPECT_EQ(w.Probe().direction(), directions::holding);
+    EXPECT_EQ(w.EngineState().direction, directions::holding);
   }
   // The pink item says every time that it plays white noise.
   f.grpSweepSpeed->SetItemIndex(kSlow);
@@ -157,7 +148,7 @@ TEST(Panel, RangesFillTheEditsAndLabelsOnly)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.now);
     f.gbFrequencyRange->SetItemIndex(c.item);
-    EXPECT_EQ(w.Probe().range(), c.range);
+    EXPECT_EQ(w.EngineState().range, c.range);
     EXPECT_EQ(f.edtF1->text(), QLatin1String(c.f1));
     EXPECT_EQ(f.edtF2->text(), QLatin1String(c.f2));
     EXPECT_EQ(f.lblFMinL->text(), QLatin1String(c.f1));
@@ -186,7 +177,7 @@ TEST(Panel, SelectionsRestartOnlyRunningOutput)
   f.gbFrequencyRange->SetItemIndex(kLF);
   ASSERT_TRUE(RunUntil([&] { return w.device.counts().opens == 3 && w.device.Queued() == 2; }));
   f.btnStartClick(&f);
-  EXPECT_FALSE(w.Probe().sweep_running());
+  EXPECT_FALSE(w.Probe().Playing());
 }
 
 TEST(Panel, ClosingWhileASlowSweepPlaysStopsFirst)
@@ -200,8 +191,8 @@ TEST(Panel, ClosingWhileASlowSweepPlaysStopsFirst)
   EXPECT_TRUE(f.close());
   EXPECT_FALSE(w.device.IsOpen());
   EXPECT_EQ(w.device.counts().closes, 1);
-  EXPECT_FALSE(w.Probe().sweep_running());
-  EXPECT_TRUE(w.Probe().shutoff());
+  EXPECT_FALSE(w.Probe().Playing());
+  EXPECT_TRUE(w.EngineState().shutoff);
   EXPECT_TRUE(w.dialogs.messages.isEmpty());
   w.window.reset();
   EXPECT_EQ(w.memory.LiveBlocks(), 0);

@@ -22,7 +22,7 @@ void PlaySlowSweep(WindowFixture& w, int rangeItem, int modeItem, bool markers)
   f.grpSweepSpeed->SetItemIndex(kSlow);
   f.chkOctaveMarker->setChecked(markers);
   f.btnStartClick(&f);
-  ASSERT_TRUE(RunUntil([&] { return w.Probe().hWave_out() == 0 && !w.Probe().sweep_running(); }));
+  ASSERT_TRUE(RunUntil([&] { return !w.device.IsOpen() && !w.Probe().Playing(); }));
 }
 
 TEST(Playback, SlowSweepRunsItsCourseAndEndsByItself)
@@ -30,13 +30,13 @@ TEST(Playback, SlowSweepRunsItsCourseAndEndsByItself)
   WindowFixture w;
   PlaySlowSweep(w, kSpeech, kLog, false);
   TfQuorvox& f = *w.window;
-  auto g = w.Probe();
+  Generator& g = w.EngineState();
   EXPECT_EQ(w.device.PlayedFrames(), 180u * kChunkFrames);
   EXPECT_EQ(w.device.counts().writes, 180);
   EXPECT_EQ(w.device.counts().violations, 0) << w.device.ViolationLog().join(QLatin1Char('\n')).toStdString();
-  EXPECT_FALSE(g.sweep_running());
-  EXPECT_EQ(g.hWave_out(), 0);
-  EXPECT_EQ(g.chunk_freq(), nullptr);
+  EXPECT_FALSE(g.sweep_running);
+  EXPECT_EQ(g.hWave_out, 0);
+  EXPECT_EQ(g.chunk_freq, nullptr);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_FALSE(f.lblFnow->isVisibleTo(&f));
   EXPECT_TRUE(f.edtF1->isEnabled());
@@ -87,14 +87,14 @@ TEST(Playback, FirstMarkerNamesTheFrequencyItReplaced)
   f.chkOctaveMarker->setChecked(true);
   f.btnStartClick(&f);
   ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
-  while (w.Probe().buffers_written() < 16) {
+  while (w.device.counts().writes < 16) {
+    const int before = w.device.counts().writes;
     ASSERT_TRUE(w.device.PlayNext());
-    const int before = w.Probe().buffers_played();
-    ASSERT_TRUE(RunUntil([&] { return w.Probe().buffers_played() > before; }));
+    ASSERT_TRUE(RunUntil([&] { return w.device.counts().writes > before; }));
   }
   EXPECT_EQ(f.lblLastMarker->text(), QStringLiteral("Last at:\r364 Hz"));
   f.btnStartClick(&f);
-  EXPECT_FALSE(w.Probe().sweep_running());
+  EXPECT_FALSE(w.Probe().Playing());
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
 }
 
@@ -109,11 +109,11 @@ TEST(Playback, LoopedSpeedsWriteOneEndlessHeader)
     f.grpSweepSpeed->SetItemIndex(item);
     f.btnStartClick(&f);
     ASSERT_TRUE(RunUntil([&] { return w.device.counts().writes == 1; }));
-    const WAVEHDR* h = w.Probe().p_wave_hdr1();
+    const WAVEHDR* h = w.EngineState().p_wave_hdr1;
     EXPECT_EQ(h->dwBufferLength, bytes);
     EXPECT_EQ(h->dwFlags & (WHDR_BEGINLOOP | WHDR_ENDLOOP), WHDR_BEGINLOOP | WHDR_ENDLOOP);
     EXPECT_EQ(h->dwLoops, 0xFFFFFFFFu);
-    EXPECT_EQ(w.Probe().p_wave_hdr2()->dwBufferLength, 0u);
+    EXPECT_EQ(w.EngineState().p_wave_hdr2->dwBufferLength, 0u);
     EXPECT_EQ(f.btnStart->text(), QStringLiteral("&STOP"));
     EXPECT_FALSE(f.lblFnow->isVisibleTo(&f) && f.lblFnow->text().endsWith(QLatin1String(" Hz")));
     f.btnStartClick(&f);  // stop: returns once the device has closed
@@ -165,11 +165,11 @@ TEST(Playback, RestartBeginsAgainAtF1)
     ASSERT_TRUE(w.device.PlayNext());
     ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
   }
-  EXPECT_GT(w.Probe().fl(), 300.0L);
-  w.Probe().RestartIfRunning();
+  EXPECT_GT(w.EngineState().fl, 300.0L);
+  w.EngineState().RestartIfRunning();
   ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
-  EXPECT_TRUE(w.Probe().sweep_running());
-  EXPECT_EQ(w.Probe().buffers_written(), 2);
+  EXPECT_TRUE(w.Probe().Playing());
+  EXPECT_EQ(w.EngineState().buffers_written, 2);
   EXPECT_EQ(w.device.counts().opens, 2);
   EXPECT_EQ(f.lblFnow->text(), QStringLiteral("300 Hz"));
   f.btnStartClick(&f);
@@ -206,8 +206,8 @@ TEST(Playback, OpenFailuresAreToldInWords)
     w.device.RefuseOpen(code);
     f.btnStartClick(&f);
     EXPECT_EQ(w.dialogs.warnings, QStringList{text});
-    EXPECT_FALSE(w.Probe().sweep_running());
-    EXPECT_EQ(w.Probe().hWave_out(), 0);
+    EXPECT_FALSE(w.Probe().Playing());
+    EXPECT_EQ(w.EngineState().hWave_out, 0);
     EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
     EXPECT_TRUE(f.edtF1->isEnabled());
   }
@@ -241,8 +241,8 @@ TEST(Playback, ADeviceThatVanishesEndsTheRunCleanly)
   ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
   w.device.Vanish();
   ASSERT_TRUE(RunUntil([&] { return !w.dialogs.messages.isEmpty(); }));
-  EXPECT_FALSE(w.Probe().sweep_running());
-  EXPECT_EQ(w.Probe().hWave_out(), 0);
+  EXPECT_FALSE(w.Probe().Playing());
+  EXPECT_EQ(w.EngineState().hWave_out, 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_TRUE(w.dialogs.messages.front().startsWith(QLatin1String("The sound device stopped working")));
 }
@@ -259,7 +259,7 @@ TEST(Playback, AStopWithAFailurePendingIsQuickAndToldOnce)
   t.start();
   f.btnStartClick(&f);
   EXPECT_LT(t.elapsed(), 1000);
-  EXPECT_EQ(w.Probe().hWave_out(), 0);
+  EXPECT_EQ(w.EngineState().hWave_out, 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   RunUntil([] { return false; }, 50);
   EXPECT_EQ(w.dialogs.messages.size(), 1);
@@ -285,18 +285,18 @@ TEST(Playback, NothingIsQueuedAfterShutoff)
   f.grpSweepSpeed->SetItemIndex(kSlow);
   f.btnStartClick(&f);
   ASSERT_TRUE(RunUntil([&] { return w.device.Queued() == 2; }));
-  auto g = w.Probe();
-  g.shutoff() = true;
-  const int written = g.buffers_written();
-  const long double last = g.last_f();
-  const audio_sample first = (*g.p_buffer1())[0];
-  (*g.p_buffer1())[0] = 1234;
-  g.QueueChunk(g.p_wave_hdr1());
-  EXPECT_EQ(g.buffers_written(), written);
-  EXPECT_EQ(g.last_f(), last);
-  EXPECT_EQ((*g.p_buffer1())[0], 1234);
-  (*g.p_buffer1())[0] = first;
-  g.shutoff() = false;
+  Generator& g = w.EngineState();
+  g.shutoff = true;
+  const int written = g.buffers_written;
+  const long double last = g.last_f;
+  const audio_sample first = (*g.p_buffer1)[0];
+  (*g.p_buffer1)[0] = 1234;
+  g.QueueChunk(g.p_wave_hdr1);
+  EXPECT_EQ(g.buffers_written, written);
+  EXPECT_EQ(g.last_f, last);
+  EXPECT_EQ((*g.p_buffer1)[0], 1234);
+  (*g.p_buffer1)[0] = first;
+  g.shutoff = false;
   f.btnStartClick(&f);
 }
 
@@ -309,7 +309,7 @@ TEST(Playback, StartWithMissingMemoryStaysIdle)
   f.btnStartClick(&f);
   EXPECT_EQ(w.dialogs.messages.size(), 1);
   EXPECT_EQ(w.device.counts().opens, 0);
-  EXPECT_FALSE(w.Probe().sweep_running());
+  EXPECT_FALSE(w.Probe().Playing());
 }
 
 }  // namespace

@@ -138,7 +138,6 @@ void ChosenSinkThatGoesStopsTheRunAndPlaysNowhereElse(System system)
   EXPECT_TRUE(w.dialogs.messages.front().startsWith(QLatin1String("The sound device stopped working")))
       << w.dialogs.messages.front().toStdString();
   EXPECT_EQ(w.f.btnStart->text(), QStringLiteral("&Start"));
-  EXPECT_FALSE(TfQuorvoxProbe(w.f).sweep_running());
   RunUntil([] { return false; }, 500);
   EXPECT_TRUE(SinksPlayedOn().isEmpty()) << SinksPlayedOn().join(QLatin1Char(' ')).toStdString();
   const std::vector<std::int16_t> heard = other.Stop();

@@ -88,7 +88,7 @@ TEST(Render, SlowSweepWithMarkersEqualsTheWindowOnTheSimulatedDevice)
     TfQuorvox& f = OpenSettled(w);
     c.set(f);
     f.btnStartClick(&f);
-    ASSERT_TRUE(RunUntil([&] { return !w.device.IsOpen() && !w.Probe().sweep_running(); }));
+    ASSERT_TRUE(RunUntil([&] { return !w.device.IsOpen() && !w.Probe().Playing(); }));
     ASSERT_EQ(w.device.PlayedFrames(), 180u * kChunkFrames);
     ASSERT_FALSE(SilentChunks(w.device).empty());  // markers, and sound around them
 
@@ -126,7 +126,7 @@ TEST(Render, ChirpTicksOnTheAudioClock)
       f.timerChirpTimer(&f);
     QCoreApplication::sendPostedEvents();
   }
-  EXPECT_DOUBLE_EQ(w.Probe().FChirpCum(), 75.0);
+  EXPECT_DOUBLE_EQ(w.EngineState().FChirpCum, 75.0);
   const std::vector<std::int16_t> expected = FirstFrames(w.device, 145530);
   ASSERT_EQ(expected.size(), wav.samples.size());
   // Where the first difference lies says which tick came at the wrong time.

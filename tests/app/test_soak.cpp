@@ -99,16 +99,16 @@ struct Soak {
 
   void Check(TfQuorvox& f, int step)
   {
-    auto g = w.Probe();
+    Generator& g = w.EngineState();
     const auto& played = w.device.Played();
     for (; checked < played.size(); ++checked)
       ASSERT_GE(played[checked], -32767) << "step " << step;
     ASSERT_EQ(w.device.counts().violations, 0)
         << "step " << step << ": " << w.device.ViolationLog().join(QLatin1Char('\n')).toStdString();
-    ASSERT_TRUE(std::isfinite(g.fl()) && std::isfinite(g.fr())) << "step " << step;
-    const bool idle = g.hWave_out() == 0;
+    ASSERT_TRUE(std::isfinite(g.fl) && std::isfinite(g.fr)) << "step " << step;
+    const bool idle = g.hWave_out == 0;
     if (idle) {
-      ASSERT_FALSE(g.sweep_running()) << "step " << step;
+      ASSERT_FALSE(g.sweep_running) << "step " << step;
       ASSERT_EQ(f.btnStart->text(), QStringLiteral("&Start")) << "step " << step;
       ASSERT_TRUE(f.edtF1->isEnabled() && f.grpChannels->isEnabled()) << "step " << step;
     } else {

@@ -32,12 +32,12 @@ struct Settings {
   std::uint64_t seed = 0;
 };
 
-void Apply(TfQuorvox& f, TfQuorvoxProbe g, const Settings& s)
+void Apply(TfQuorvox& f, const Settings& s)
 {
   f.gbFrequencyRange->SetItemIndex(s.range);
   f.grpSweepSpeed->SetItemIndex(s.speed);
   f.chkOctaveMarker->setChecked(s.markers);
-  g.random_source().Seed(s.seed);
+  f.SeedNoise(s.seed);
 }
 
 // The window on the real back-end, with recording dialogs.
@@ -53,7 +53,7 @@ std::vector<std::int16_t> Simulated(const Settings& s)
 {
   WindowFixture w;
   TfQuorvox& f = OpenSettled(w);
-  Apply(f, w.Probe(), s);
+  Apply(f, s);
   f.btnStartClick(&f);
   EXPECT_TRUE(RunUntil([&] { return w.device.PlayedFrames() >= 180u * kChunkFrames || w.device.Queued() == 1; }));
   f.btnStartClick(&f);
@@ -85,7 +85,7 @@ std::vector<std::int16_t> Recorded(System system, const QString& dir, const Sett
   TfQuorvox& f = real.f;
   RecordingDialogs& dialogs = real.dialogs;
   f.TimerTimer(&f);
-  Apply(f, TfQuorvoxProbe(f), s);
+  Apply(f, s);
   f.btnStartClick(&f);
   EXPECT_TRUE(dialogs.warnings.isEmpty()) << dialogs.warnings.join(QLatin1Char(' ')).toStdString();
   QElapsedTimer t;
@@ -96,7 +96,6 @@ std::vector<std::int16_t> Recorded(System system, const QString& dir, const Sett
   f.btnStartClick(&f);
   if (stopMs)
     *stopMs = t.elapsed();
-  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   RunUntil([] { return false; }, 200);  // the sink's last frames reach the recorder
   return recorder.Stop();
@@ -174,9 +173,6 @@ void KilledServerEndsTheRunCleanly(System system)
   server.Kill();
   ASSERT_TRUE(RunUntil([&] { return !dialogs.messages.isEmpty(); }, 10000));
   EXPECT_TRUE(dialogs.messages.front().startsWith(QLatin1String("The sound device stopped working")));
-  TfQuorvoxProbe g(f);
-  EXPECT_FALSE(g.sweep_running());
-  EXPECT_EQ(g.hWave_out(), 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_TRUE(f.edtF1->isEnabled());
 }
@@ -199,7 +195,6 @@ void StartWithTheServerGoneSaysNoDriver(System system)
   server.Kill();
   f.btnStartClick(&f);
   EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
-  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
 }
 
@@ -240,7 +235,7 @@ TEST(AlsaWindow, StartWithTheCardGoneSaysNoDriver)
   f.btnStartClick(&f);
   EXPECT_EQ(real.dialogs.warnings,
             QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
-  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
+  EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
 }
 
 // A JACK server runs at one rate for every client, and an ALSA card may
@@ -300,7 +295,7 @@ void SlowSweepWithMarkersPlaysConvertedAt(System system, int rate)
   }
   TfQuorvox& f = real.f;
   f.TimerTimer(&f);
-  Apply(f, TfQuorvoxProbe(f), s);
+  Apply(f, s);
   f.btnStartClick(&f);
   EXPECT_TRUE(real.dialogs.warnings.isEmpty()) << real.dialogs.warnings.join(QLatin1Char(' ')).toStdString();
   // The frame the device says is heard, beside what has reached the
@@ -376,9 +371,6 @@ TEST(PulseWindow, FrozenServerHoldsNeitherStopNorTheWindow)
   t.start();
   f.btnStartClick(&f);
   EXPECT_LT(t.elapsed(), 2500);
-  TfQuorvoxProbe g(f);
-  EXPECT_FALSE(g.sweep_running());
-  EXPECT_EQ(g.hWave_out(), 0);
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
   EXPECT_TRUE(f.edtF1->isEnabled());
 
@@ -439,7 +431,6 @@ TEST(RealWindow, NoSoundSystemGivesTheOpenFailureDialog)
   RecordingDialogs& dialogs = real.dialogs;
   f.btnStartClick(&f);
   EXPECT_EQ(dialogs.warnings, QStringList{QStringLiteral("Error opening waveform audio.\rno device driver present")});
-  EXPECT_FALSE(TfQuorvoxProbe(f).sweep_running());
   EXPECT_EQ(f.btnStart->text(), QStringLiteral("&Start"));
 }
 

@@ -140,6 +140,47 @@ TEST_F(Controls, TheWindowStartsWithLogSpeechFastSmoothInPhaseAndLevelsAt12)
   EXPECT_EQ(g.right_amplitude, Amplitude(12, 20));
 }
 
+TEST_F(Controls, TheGeneratorAfterCreationHoldsZeroedBuffersItsTablesAndTheFormat)
+{
+  EXPECT_FALSE(g.left_sine_table_valid);
+  EXPECT_FALSE(g.right_sine_table_valid);
+  EXPECT_EQ(g.present_left_amplitude, -1.0L);
+  EXPECT_EQ(g.present_right_amplitude, -1.0L);
+  EXPECT_EQ(g.hWave_out, 0);
+  EXPECT_FALSE(g.sweep_running);
+  EXPECT_FALSE(g.shutoff);
+  EXPECT_EQ(g.chunk_freq, nullptr);
+  EXPECT_TRUE(g.locked_frequencies);
+  EXPECT_EQ(g.out_level, out_levels::phase_normal);
+  EXPECT_EQ(g.chunk_ms, 250);
+  EXPECT_EQ(g.slow_sweep_time, 45000);
+  EXPECT_EQ(g.slow_sweep_chunks, 180);
+  EXPECT_EQ(g.buffer_bytes, 114660);
+
+  const WAVEFORMATEX& pcm = g.pcm;
+  EXPECT_EQ(pcm.wFormatTag, 1);
+  EXPECT_EQ(pcm.nChannels, 2);
+  EXPECT_EQ(pcm.nSamplesPerSec, 44100u);
+  EXPECT_EQ(pcm.nAvgBytesPerSec, 176400u);
+  EXPECT_EQ(pcm.nBlockAlign, 4);
+  EXPECT_EQ(pcm.wBitsPerSample, 16);
+  EXPECT_EQ(pcm.cbSize, 0);
+
+  // Headers and buffers exist, zero-filled, tables exist.
+  ASSERT_NE(g.p_wave_hdr1, nullptr);
+  ASSERT_NE(g.p_wave_hdr2, nullptr);
+  ASSERT_NE(g.p_buffer1, nullptr);
+  ASSERT_NE(g.p_buffer2, nullptr);
+  EXPECT_EQ(g.p_wave_hdr1->dwBufferLength, 0u);
+  for (const audio_sample s : *g.p_buffer1)
+    ASSERT_EQ(s, 0);
+  for (const audio_sample s : *g.p_buffer2)
+    ASSERT_EQ(s, 0);
+  EXPECT_NE(g.left_sine_table, nullptr);
+  EXPECT_NE(g.right_sine_table, nullptr);
+  EXPECT_FALSE(g.GeneratorMemoryMissing());
+}
+
 TEST_F(Controls, EachRangeFillsTheEditsAndTheirLabelsAndNamesItself)
 {
   const struct {
