@@ -103,9 +103,14 @@ start_server() {
   fi
   # norewinds=1: otherwise the monitor misses the start of each stream.
   # exit-idle-time=-1: otherwise the server quits after 20 s without a client.
+  # enable-memfd=no: PulseAudio 16.1 logs "Cannot send block reference with
+  # non-registered memfd ID" as a recorder or player goes in each run of the
+  # suite, and once under load aborted on an assertion in
+  # memblock_replace_import(), taking the rest of the suites' server with
+  # it. Its POSIX shared memory carries the same samples.
   # setsid: a session of its own at nice -11, as sound-server.sh starts the
   # others (it says why).
-  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --enable-memfd=no \
     --log-target=file:"$log" \
     --load="module-native-protocol-unix socket=$rt/native auth-anonymous=1" \
     --load="module-null-sink sink_name=testsink rate=44100 channels=2 format=s16le norewinds=1" \

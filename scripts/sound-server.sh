@@ -133,7 +133,9 @@ pulse)
   need pulseaudio pulseaudio
   # norewinds=1: otherwise the monitor misses the start of each stream.
   # exit-idle-time=-1: otherwise the server quits after 20 s without a client.
+  # enable-memfd=no: see scripts/run-tests.sh.
   XDG_RUNTIME_DIR=$dir HOME=$dir detach pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --enable-memfd=no \
     --log-target=stderr \
     --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
     --load="module-null-sink sink_name=testsink rate=$rate channels=$channels format=$format$map norewinds=1" \
